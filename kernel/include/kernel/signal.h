@@ -1,0 +1,59 @@
+// Signals, their drivers and their resolution.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "kernel/type_info.h"
+
+namespace kernel {
+
+class process;
+struct instance;
+
+// Resolves the values of all drivers of a signal (count >= 1) into its driving value.
+using resolution_fn = std::uint8_t (*)(const std::uint8_t* values, std::size_t count);
+
+struct driver {
+  process* owner;             // the process that drives
+  const std::uint8_t* slot;   // the byte the process writes its driving value into
+};
+
+// A scalar signal of one-byte values. The kernel knows nothing of the values beyond their
+// byte and the resolution function.
+class signal {
+public:
+  // The effective value, as kept in the design's value storage.
+  std::uint8_t effective() const { return *value_; }
+  // The value the drivers give the signal after resolution.
+  std::uint8_t driving() const { return driving_; }
+  // The effective value before the latest event.
+  std::uint8_t last() const { return last_; }
+  // Every assignment must reach the kernel, even an unchanged one. Never set in this design.
+  bool activity_observed() const { return activity_observed_; }
+  const type_info& info() const { return *info_; }
+  const instance& owner() const { return *instance_; }
+  std::span<const driver> drivers() const { return drivers_; }
+  std::span<process* const> sensitive() const { return sensitive_; }
+  // Creation order of the signal in its simulator, from 0.
+  std::size_t index() const { return index_; }
+  std::uint8_t* storage() const { return value_; }
+
+private:
+  friend class simulator;
+  std::uint8_t* value_ = nullptr;   // effective value storage, in the instance record
+  std::uint8_t driving_ = 0;        // driving value
+  std::uint8_t last_ = 0;           // last value
+  bool activity_observed_ = false;  // assignments must be seen even when unchanged
+  bool active_ = false;             // queued for update in the next delta cycle
+  resolution_fn resolve_ = nullptr; // resolution function over the drivers' values
+  std::vector<driver> drivers_;     // in registration order
+  std::vector<process*> sensitive_; // processes that run on an event, in registration order
+  const type_info* info_ = nullptr; // the signal's declaration
+  const instance* instance_ = nullptr;  // the instance that declares it
+  std::size_t index_ = 0;           // creation order
+};
+
+} // namespace kernel

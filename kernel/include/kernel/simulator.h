@@ -1,0 +1,164 @@
+// The simulator: elaboration registry, process and signal tables, and the simulation cycle.
+#pragma once
+
+#include <coroutine>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <new>
+#include <memory>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kernel/instance.h"
+#include "kernel/process.h"
+#include "kernel/signal.h"
+#include "kernel/time.h"
+#include "kernel/type_info.h"
+
+namespace kernel {
+
+// Test aid: told what the kernel does, delta by delta. Not used by the programs.
+class observer {
+public:
+  virtual ~observer() = default;
+  virtual void process_ran(const process&) {}
+  // A signal's update in the current delta cycle; event tells whether its value changed.
+  virtual void signal_updated(const signal&, bool /*event*/) {}
+};
+
+class simulator {
+public:
+  enum class phase : unsigned char { elaborating, running, finished };
+
+  // The new simulator becomes the current one until it is destroyed.
+  simulator();
+  ~simulator();
+  simulator(const simulator&) = delete;
+  simulator& operator=(const simulator&) = delete;
+
+  // The current simulator. The design's kernel calls go to it.
+  static simulator& current() { return *current_; }
+  static bool exists() { return current_ != nullptr; }
+
+  // --- elaboration -------------------------------------------------------------------------
+  void* allocate_zeroed(std::size_t size);
+  // An object built in zero-filled memory that lives as long as the simulator; its
+  // destructor runs when the simulator ends (the design itself never destroys it).
+  template <typename T, typename... Args> T* construct_zeroed(Args&&... args) {
+    T* obj = new (allocate_zeroed(sizeof(T))) T(std::forward<Args>(args)...);
+    finalizers_.push_back([obj] { obj->~T(); });
+    return obj;
+  }
+  void register_top(std::size_t package_capacity, const type_info& arch, instance& top);
+  void register_package(const type_info& package);
+  // Generic overrides from the command line, as NAME=VALUE; applied by apply_top_generics.
+  void set_generic_overrides(std::vector<std::string> overrides) {
+    generic_overrides_ = std::move(overrides);
+  }
+  // Applies the overrides to the top. No top has generics: any override is a fatal error.
+  void apply_top_generics();
+  signal& create_signal(const type_info& info, const instance& owner, std::uint8_t* storage,
+                        resolution_fn resolve);
+  // Sets the driving and the last value only; the effective value is not touched.
+  static void init_driving_value(signal& s, std::uint8_t value) {
+    s.driving_ = value;
+    s.last_ = value;
+  }
+  process& register_process(const type_info& info, const instance& owner, task body);
+  process& register_sensitized(const type_info& info, const instance& owner, process_body body,
+                               void* context);
+  // The current process drives s; the slot's content now is the driver's initial value.
+  void register_driver(signal& s, const std::uint8_t* slot);
+  // The current process runs on every event of s.
+  void register_sensitivity(signal& s);
+
+  // --- run time ----------------------------------------------------------------------------
+  // Direct assignment: the signal is updated from its drivers' slots in the next delta cycle.
+  void assign(signal& s) {
+    if (!s.active_) {
+      s.active_ = true;
+      active_.push_back(&s);
+    }
+  }
+  // Resumes the current process at now + delay (saturating), after every delta of now.
+  void schedule_resume(sim_time delay);
+  // Runs every process once in table order, then the simulation cycle until nothing is
+  // scheduled. Fatal errors propagate as fatal_error.
+  void run();
+
+  // --- inspection --------------------------------------------------------------------------
+  sim_time now() const { return now_; }
+  // The delta cycle at the current time: 0 for the first cycle at a time.
+  std::uint64_t delta() const { return delta_; }
+  phase state() const { return phase_; }
+  // The process that runs now, or during elaboration the one registered last.
+  process* current_process() const { return current_process_; }
+  bool in_process() const { return phase_ == phase::running && current_process_ != nullptr; }
+  const instance* top() const { return top_; }
+  const type_info* top_info() const { return top_info_; }
+  std::span<const type_info* const> packages() const { return packages_; }
+  std::size_t process_count() const { return processes_.size(); }
+  process& process_at(std::size_t i) const { return *processes_[i]; }
+  std::size_t signal_count() const { return signals_.size(); }
+  signal& signal_at(std::size_t i) const { return *signals_[i]; }
+  void set_observer(observer* o) { observer_ = o; }
+
+private:
+  struct timed_wake {
+    sim_time time;
+    std::uint64_t sequence;  // keeps equal times first in, first out
+    process* proc;
+  };
+  void run_process(process& p);
+  void update(signal& s);
+
+  static simulator* current_;
+  simulator* previous_;
+
+  phase phase_ = phase::elaborating;
+  sim_time now_ = 0;
+  std::uint64_t delta_ = 0;
+  process* current_process_ = nullptr;
+
+  const instance* top_ = nullptr;
+  const type_info* top_info_ = nullptr;
+  std::size_t package_capacity_ = 0;
+  std::vector<const type_info*> packages_;
+  std::vector<std::string> generic_overrides_;
+
+  std::vector<std::unique_ptr<process>> processes_;
+  std::vector<std::unique_ptr<signal>> signals_;
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;  // zero-filled records, freed at the end
+  std::vector<std::function<void()>> finalizers_;     // destructors of constructed objects
+
+  std::vector<signal*> active_;      // signals to update in the next delta cycle
+  std::vector<signal*> updating_;    // the ones being updated now
+  std::vector<process*> runnable_;   // processes to run in the coming cycle
+  std::vector<process*> running_;    // the ones running now
+  std::vector<std::uint8_t> values_; // driver values gathered for resolution
+  std::vector<timed_wake> timed_;    // heap ordered by (time, sequence)
+  std::uint64_t sequence_ = 0;
+  observer* observer_ = nullptr;
+};
+
+inline simulator& sim() { return simulator::current(); }
+
+// The awaitables of a process with waits.
+struct wait_for {
+  sim_time delay;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<>) const { sim().schedule_resume(delay); }
+  void await_resume() const noexcept {}
+};
+
+struct wait_forever_awaiter {
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<>) const noexcept;
+  void await_resume() const noexcept {}
+};
+inline wait_forever_awaiter wait_forever() { return {}; }
+
+} // namespace kernel

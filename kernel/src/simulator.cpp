@@ -1,0 +1,274 @@
+#include "kernel/simulator.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "kernel/elaboration.h"
+#include "kernel/lock.h"
+#include "kernel/messages.h"
+
+namespace kernel {
+
+simulator* simulator::current_ = nullptr;
+
+simulator::simulator() : previous_(current_) { current_ = this; }
+
+simulator::~simulator() {
+  processes_.clear();  // coroutine frames first: they may refer to instance records
+  for (auto it = finalizers_.rbegin(); it != finalizers_.rend(); ++it) (*it)();
+  current_ = previous_;
+}
+
+process::~process() {
+  if (coroutine_) coroutine_.destroy();
+}
+
+// --- elaboration -----------------------------------------------------------------------------
+
+void* simulator::allocate_zeroed(std::size_t size) {
+  blocks_.push_back(std::make_unique<std::byte[]>(size == 0 ? 1 : size));  // value-initialised
+  return blocks_.back().get();
+}
+
+void simulator::register_top(std::size_t package_capacity, const type_info& arch,
+                             instance& top) {
+  top_ = &top;
+  top_info_ = &arch;
+  package_capacity_ = package_capacity;
+  packages_.clear();
+  packages_.reserve(package_capacity);
+}
+
+void simulator::register_package(const type_info& package) {
+  if (packages_.size() >= package_capacity_) {
+    fatal("package table full: no slot left for package " + std::string(package.name));
+  }
+  packages_.push_back(&package);
+}
+
+void simulator::apply_top_generics() {
+  for (const std::string& o : generic_overrides_) {
+    const std::string name = o.substr(0, o.find('='));
+    // No top entity of this design has generics, so no name can be found.
+    fatal("cannot find in top entity generic '" + name + "'");
+  }
+}
+
+signal& simulator::create_signal(const type_info& info, const instance& owner,
+                                 std::uint8_t* storage, resolution_fn resolve) {
+  auto s = std::make_unique<signal>();
+  s->value_ = storage;
+  s->driving_ = *storage;
+  s->last_ = *storage;
+  s->resolve_ = resolve;
+  s->info_ = &info;
+  s->instance_ = &owner;
+  s->index_ = signals_.size();
+  signals_.push_back(std::move(s));
+  return *signals_.back();
+}
+
+process& simulator::register_process(const type_info& info, const instance& owner, task body) {
+  auto p = std::make_unique<process>();
+  p->form_ = process::kind::waiting;
+  p->coroutine_ = body.release();
+  p->info_ = &info;
+  p->instance_ = &owner;
+  p->index_ = processes_.size();
+  processes_.push_back(std::move(p));
+  current_process_ = processes_.back().get();
+  return *current_process_;
+}
+
+process& simulator::register_sensitized(const type_info& info, const instance& owner,
+                                        process_body body, void* context) {
+  auto p = std::make_unique<process>();
+  p->form_ = process::kind::sensitized;
+  p->body_ = body;
+  p->context_ = context;
+  p->info_ = &info;
+  p->instance_ = &owner;
+  p->index_ = processes_.size();
+  processes_.push_back(std::move(p));
+  current_process_ = processes_.back().get();
+  return *current_process_;
+}
+
+void simulator::register_driver(signal& s, const std::uint8_t* slot) {
+  if (current_process_ == nullptr) fatal("driver registered with no current process");
+  s.drivers_.push_back({current_process_, slot});
+}
+
+void simulator::register_sensitivity(signal& s) {
+  if (current_process_ == nullptr) fatal("sensitivity registered with no current process");
+  s.sensitive_.push_back(current_process_);
+}
+
+// --- run time ----------------------------------------------------------------------------------
+
+void simulator::schedule_resume(sim_time delay) {
+  timed_.push_back({saturating_add(now_, delay), sequence_++, current_process_});
+  std::push_heap(timed_.begin(), timed_.end(), [](const timed_wake& a, const timed_wake& b) {
+    return a.time != b.time ? a.time > b.time : a.sequence > b.sequence;
+  });
+}
+
+void wait_forever_awaiter::await_suspend(std::coroutine_handle<>) const noexcept {
+  // Nothing is scheduled: the process never resumes.
+  if (process* p = sim().current_process()) p->finished_ = true;
+}
+
+void simulator::run_process(process& p) {
+  current_process_ = &p;
+  if (observer_ != nullptr) observer_->process_ran(p);
+  if (p.form_ == process::kind::sensitized) {
+    p.body_(p.context_);
+    return;
+  }
+  if (!p.coroutine_ || p.coroutine_.done()) return;
+  p.coroutine_.resume();
+  if (p.coroutine_.done()) {
+    p.finished_ = true;
+    auto h = task::handle_type::from_address(p.coroutine_.address());
+    if (h.promise().failure) std::rethrow_exception(h.promise().failure);
+  }
+}
+
+void simulator::update(signal& s) {
+  s.active_ = false;
+  std::uint8_t v;
+  if (s.drivers_.size() == 1) {
+    const std::uint8_t one = *s.drivers_.front().slot;
+    v = s.resolve_ != nullptr ? s.resolve_(&one, 1) : one;
+  } else if (s.drivers_.empty()) {
+    v = s.driving_;
+  } else {
+    values_.clear();
+    for (const driver& d : s.drivers_) values_.push_back(*d.slot);
+    v = s.resolve_ != nullptr ? s.resolve_(values_.data(), values_.size()) : values_.back();
+  }
+  s.driving_ = v;
+  const bool event = v != *s.value_;
+  if (event) {
+    s.last_ = *s.value_;
+    *s.value_ = v;
+    for (process* p : s.sensitive_) {
+      if (!p->queued_) {
+        p->queued_ = true;
+        runnable_.push_back(p);
+      }
+    }
+  }
+  if (observer_ != nullptr) observer_->signal_updated(s, event);
+}
+
+void simulator::run() {
+  phase_ = phase::running;
+  now_ = 0;
+  delta_ = 0;
+  const auto later = [](const timed_wake& a, const timed_wake& b) {
+    return a.time != b.time ? a.time > b.time : a.sequence > b.sequence;
+  };
+  // Initialisation: every process once, in table order.
+  for (std::size_t i = 0; i < processes_.size(); ++i) run_process(*processes_[i]);
+  for (;;) {
+    // Delta cycles at the current time: update the active signals, then run the processes
+    // that their events woke.
+    while (!active_.empty()) {
+      ++delta_;
+      updating_.swap(active_);
+      for (signal* s : updating_) update(*s);
+      updating_.clear();
+      running_.swap(runnable_);
+      for (process* p : running_) {
+        p->queued_ = false;
+        run_process(*p);
+      }
+      running_.clear();
+    }
+    if (timed_.empty()) break;
+    // The next time: resume every process whose wait ends then, first in, first out.
+    now_ = timed_.front().time;
+    delta_ = 0;
+    while (!timed_.empty() && timed_.front().time == now_) {
+      running_.push_back(timed_.front().proc);
+      std::pop_heap(timed_.begin(), timed_.end(), later);
+      timed_.pop_back();
+    }
+    for (process* p : running_) run_process(*p);
+    running_.clear();
+  }
+  current_process_ = nullptr;
+  phase_ = phase::finished;
+}
+
+// --- processes, instances, locks, flags --------------------------------------------------------
+
+std::string instance_path(const instance& inst) {
+  if (inst.parent == nullptr || inst.parent->owner == nullptr) {
+    std::string path(".");
+    const type_info* arch = inst.info;
+    if (arch != nullptr && arch->owner != nullptr) {
+      path.append(arch->owner->name).append("(").append(arch->name).append(")");
+    } else if (arch != nullptr) {
+      path.append(arch->name);
+    }
+    return path;
+  }
+  std::string path = instance_path(*inst.parent->owner);
+  path.append(".").append(inst.parent->info != nullptr ? inst.parent->info->name : "?");
+  return path;
+}
+
+std::string process::path() const {
+  return instance_path(*instance_) + "." + std::string(info_->name);
+}
+
+void* allocate_zeroed(std::size_t size) { return sim().allocate_zeroed(size); }
+
+instance& allocate_child(instance& owner, instance_entry& entry, const type_info& statement,
+                         const binding& b) {
+  entry.info = &statement;
+  auto* child = static_cast<instance*>(allocate_zeroed(b.instance_size));
+  entry.child = child;
+  entry.owner = &owner;
+  child->parent = &entry;
+  return *child;
+}
+
+void elaborate_child(instance& child, const binding& b) {
+  b.declare(child);
+  b.statements(child);
+  b.configure(child);
+}
+
+void protected_lock::enter() {
+  const process* me = simulator::exists() && sim().state() == simulator::phase::running
+                          ? sim().current_process()
+                          : nullptr;
+  if (depth_ > 0 && owner_ != me) {
+    fatal("internal error: protected object lock is held by another process");
+  }
+  owner_ = me;
+  ++depth_;
+}
+
+void protected_lock::leave() {
+  if (depth_ == 0) fatal("internal error: protected object lock left without being held");
+  if (--depth_ == 0) owner_ = nullptr;
+}
+
+namespace {
+elaboration_flag*& flag_list() {
+  static elaboration_flag* head = nullptr;
+  return head;
+}
+} // namespace
+
+elaboration_flag::elaboration_flag() : next_(flag_list()) { flag_list() = this; }
+
+void clear_elaboration_flags_for_testing() {
+  for (elaboration_flag* f = flag_list(); f != nullptr; f = f->next_) f->set_ = false;
+}
+
+} // namespace kernel

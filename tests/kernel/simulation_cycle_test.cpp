@@ -1,0 +1,205 @@
+// The simulation cycle: delta cycles, events, timed waits, initialisation order, run end.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kernel/messages.h"
+#include "kernel/simulator.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace kernel::literals;
+using kernel::sim_time;
+
+const kernel::type_info sig_a{kernel::info_kind::signal, "a"};
+const kernel::type_info sig_b{kernel::info_kind::signal, "b"};
+const kernel::type_info proc_p{kernel::info_kind::process, "P0"};
+const kernel::type_info proc_q{kernel::info_kind::process, "P1"};
+
+std::uint8_t last_driver_wins(const std::uint8_t* v, std::size_t n) { return v[n - 1]; }
+std::uint8_t max_of(const std::uint8_t* v, std::size_t n) {
+  std::uint8_t m = 0;
+  for (std::size_t i = 0; i < n; ++i) m = std::max(m, v[i]);
+  return m;
+}
+
+// Records every update and process run as "time/delta:what".
+struct recorder : kernel::observer {
+  std::vector<std::string> log;
+  void process_ran(const kernel::process& p) override { add("run " + std::string(p.info().name)); }
+  void signal_updated(const kernel::signal& s, bool event) override {
+    add((event ? "event " : "update ") + std::string(s.info().name) + "=" +
+        std::to_string(s.effective()));
+  }
+  void add(const std::string& what) {
+    auto& k = kernel::sim();
+    log.push_back(std::to_string(k.now()) + "/" + std::to_string(k.delta()) + ":" + what);
+  }
+};
+
+// A small design: process P0 (with waits) drives a; the sensitized process P1 copies a to b.
+struct copy_design {
+  kernel::instance head{};
+  std::uint8_t a = 0, b = 0;
+  std::uint8_t a_slot = 0, b_slot = 0;
+  kernel::signal* sa = nullptr;
+  kernel::signal* sb = nullptr;
+  std::vector<std::pair<sim_time, std::uint8_t>> script;  // (delay before, value) for P0
+
+  static void copy(void* ctx) {
+    auto& d = *static_cast<copy_design*>(ctx);
+    d.b_slot = d.a;
+    kernel::sim().assign(*d.sb);
+  }
+  static kernel::task driver(copy_design& d) {
+    for (auto [delay, value] : d.script) {
+      if (delay > 0) co_await kernel::wait_for{delay};
+      d.a_slot = value;
+      kernel::sim().assign(*d.sa);
+    }
+    co_await kernel::wait_forever();
+  }
+  void elaborate(kernel::simulator& k) {
+    sa = &k.create_signal(sig_a, head, &a, &last_driver_wins);
+    sb = &k.create_signal(sig_b, head, &b, &last_driver_wins);
+    k.register_sensitized(proc_q, head, &copy, this);
+    k.register_driver(*sb, &b_slot);
+    k.register_sensitivity(*sa);
+    k.register_process(proc_p, head, driver(*this));
+    k.register_driver(*sa, &a_slot);
+  }
+};
+
+TEST(SimulationCycle, AssignmentTakesEffectOneDeltaLaterAndEventsOnlyOnChange) {
+  test_support::fresh_kernel fk;
+  copy_design d;
+  d.script = {{0, 1}, {10_ns, 1}, {10_ns, 2}};
+  d.elaborate(fk.sim());
+  recorder r;
+  fk.sim().set_observer(&r);
+  fk.sim().run();
+  const std::vector<std::string> expected = {
+      "0/0:run P1",           // initialisation, in table order
+      "0/0:run P0",
+      "0/1:update b=0",       // P1 assigned the unchanged 0: no event
+      "0/1:event a=1",        // P0's assignment, one delta later
+      "0/1:run P1",
+      "0/2:event b=1",
+      "10000000/0:run P0",    // same value again: the signal is updated, without an event
+      "10000000/1:update a=1",
+      "20000000/0:run P0",
+      "20000000/1:event a=2",
+      "20000000/1:run P1",
+      "20000000/2:event b=2",
+  };
+  EXPECT_EQ(r.log, expected);
+  EXPECT_EQ(fk.sim().now(), 20_ns);
+  EXPECT_EQ(d.sa->last(), 1);
+  EXPECT_EQ(d.sb->driving(), 2);
+}
+
+TEST(SimulationCycle, TimedWaitResumesOnlyAfterEveryDeltaOfItsTime) {
+  test_support::fresh_kernel fk;
+  copy_design d;
+  // P0 assigns at time 0 and waits 1 fs: it must resume only after the chain a -> b settled.
+  d.script = {{0, 1}, {1_fs, 3}};
+  d.elaborate(fk.sim());
+  std::vector<std::string> seen;
+  struct : kernel::observer {
+    std::vector<std::string>* out;
+    copy_design* d;
+    void process_ran(const kernel::process& p) override {
+      if (p.info().name == "P0") out->push_back("P0 sees b=" + std::to_string(d->b));
+    }
+  } probe;
+  probe.out = &seen;
+  probe.d = &d;
+  fk.sim().set_observer(&probe);
+  fk.sim().run();
+  EXPECT_EQ(seen, (std::vector<std::string>{"P0 sees b=0", "P0 sees b=1"}));
+  EXPECT_EQ(d.b, 3);
+}
+
+TEST(SimulationCycle, SeveralDriversAreResolvedTogether) {
+  test_support::fresh_kernel fk;
+  kernel::instance head{};
+  std::uint8_t value = 0, slot1 = 0, slot2 = 0;
+  auto& k = fk.sim();
+  auto& s = k.create_signal(sig_a, head, &value, &max_of);
+  static std::uint8_t* slots[2];
+  static kernel::signal* sig;
+  slots[0] = &slot1;
+  slots[1] = &slot2;
+  sig = &s;
+  k.register_sensitized(proc_p, head, [](void*) { *slots[0] = 4; kernel::sim().assign(*sig); }, nullptr);
+  k.register_driver(s, &slot1);
+  k.register_sensitized(proc_q, head, [](void*) { *slots[1] = 6; kernel::sim().assign(*sig); }, nullptr);
+  k.register_driver(s, &slot2);
+  ASSERT_EQ(s.drivers().size(), 2u);
+  k.run();
+  EXPECT_EQ(value, 6);
+  EXPECT_EQ(s.driving(), 6);
+}
+
+TEST(SimulationCycle, EqualResumeTimesKeepFirstInFirstOut) {
+  test_support::fresh_kernel fk;
+  kernel::instance head{};
+  static std::vector<std::string> order;
+  order.clear();
+  struct body {
+    static kernel::task run(std::string name, sim_time delay) {
+      co_await kernel::wait_for{delay};
+      order.push_back(name);
+      co_await kernel::wait_forever();
+    }
+  };
+  auto& k = fk.sim();
+  k.register_process(proc_p, head, body::run("first", 5_ns));
+  k.register_process(proc_q, head, body::run("second", 5_ns));
+  k.register_process(proc_p, head, body::run("early", 2_ns));
+  k.run();
+  EXPECT_EQ(order, (std::vector<std::string>{"early", "first", "second"}));
+}
+
+TEST(SimulationCycle, WaitPastTheEndOfTimeSaturates) {
+  EXPECT_EQ(kernel::saturating_add(kernel::time_max - 5, 10), kernel::time_max);
+  EXPECT_EQ(kernel::saturating_add(7, 10), 17);
+  test_support::fresh_kernel fk;
+  kernel::instance head{};
+  struct body {
+    static kernel::task run() {
+      co_await kernel::wait_for{kernel::time_max};
+      co_await kernel::wait_for{kernel::time_max};
+    }
+  };
+  fk.sim().register_process(proc_p, head, body::run());
+  fk.sim().run();
+  EXPECT_EQ(fk.sim().now(), kernel::time_max);
+  EXPECT_TRUE(fk.sim().process_at(0).finished());
+}
+
+TEST(SimulationCycle, RunWithNothingScheduledEndsAtTimeZero) {
+  test_support::fresh_kernel fk;
+  test_support::output_capture out;
+  fk.sim().run();
+  EXPECT_EQ(fk.sim().now(), 0);
+  EXPECT_EQ(fk.sim().state(), kernel::simulator::phase::finished);
+  EXPECT_EQ(out.text(), "");
+}
+
+TEST(SimulationCycle, ExceptionInAProcessPropagatesOutOfTheRun) {
+  test_support::fresh_kernel fk;
+  kernel::instance head{};
+  struct body {
+    static kernel::task run() {
+      co_await kernel::wait_for{1};
+      throw kernel::fatal_error("boom", true);
+    }
+  };
+  fk.sim().register_process(proc_p, head, body::run());
+  EXPECT_THROW(fk.sim().run(), kernel::fatal_error);
+}
+
+} // namespace

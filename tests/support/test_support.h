@@ -1,0 +1,53 @@
+// Shared test helpers: child processes, captured standard output, a fresh kernel per test.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kernel/simulator.h"
+
+namespace test_support {
+
+struct child_result {
+  std::string out;        // everything written to standard output
+  std::string err;        // everything written to standard error
+  int exit_status = -1;   // the exit status, or -1 when a signal ended the child
+  int signal = 0;         // the signal that ended the child, or 0
+};
+
+// Runs argv[0] with the arguments, standard input from /dev/null, and waits for it.
+// env holds extra NAME=VALUE entries.
+child_result run_child(const std::vector<std::string>& argv,
+                       const std::vector<std::string>& env = {});
+
+// Redirects the kernel's standard output into a temporary file for the object's lifetime.
+class output_capture {
+public:
+  output_capture();
+  ~output_capture();
+  // Everything written so far (flushes the kernel's buffer first).
+  std::string text();
+
+private:
+  int fd_;
+};
+
+// A simulator with a top registered and every package flag cleared, so that each test starts
+// from a fresh program.
+class fresh_kernel {
+public:
+  explicit fresh_kernel(std::size_t package_capacity = 16);
+  kernel::simulator& sim() { return sim_; }
+  kernel::instance& top() { return *top_; }
+
+private:
+  kernel::simulator sim_;
+  kernel::instance* top_;
+};
+
+// Writes text to a new temporary file and returns its path; removed by remove_temp_files.
+std::string write_temp_file(const std::string& text);
+void remove_temp_files();
+
+} // namespace test_support
