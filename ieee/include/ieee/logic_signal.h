@@ -43,6 +43,9 @@ struct logic_port {
   void bind(const logic_port& p) { *this = p; }
 };
 
+// The port view of a signal: how a parent passes its own signal as a child's actual.
+inline logic_port port_of(logic_signal& s) { return {s.handle, &s.storage}; }
+
 // Signal assignment without delay: the slot is written first, the kernel updates the signal
 // from it in the next delta cycle.
 inline void assign(kernel::signal& s, std_ulogic& slot, std_ulogic v) {
