@@ -1,6 +1,7 @@
 #include "kernel/scratch.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace kernel {
 
@@ -8,7 +9,9 @@ void* scratch_stack::allocate(std::size_t size, std::size_t align) {
   for (;;) {
     if (current_ < blocks_.size()) {
       block& b = blocks_[current_];
-      const std::size_t start = (used_ + align - 1) / align * align;
+      // Align the address itself, not just the offset within the block.
+      const auto base = reinterpret_cast<std::uintptr_t>(b.data.get());
+      const std::size_t start = (base + used_ + align - 1) / align * align - base;
       if (start + size <= b.size) {
         used_ = start + size;
         return b.data.get() + start;

@@ -1,0 +1,129 @@
+// The kernel's report lines, fatal error lines, exit status and run options, seen from
+// outside: a small program on the kernel runs as a child process.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "test_support.h"
+
+namespace {
+
+using test_support::run_child;
+
+const std::string probe = KERNEL_PROBE_PATH;
+const std::string bad_settings = PROBE_BAD_SETTINGS_PATH;
+
+struct probe_case {
+  const char* scenario;
+  std::string expected_out;
+  int exit_status;
+};
+
+class ProbeScenario : public ::testing::TestWithParam<probe_case> {};
+
+TEST_P(ProbeScenario, PrintsExactlyTheseLines) {
+  const probe_case& c = GetParam();
+  const auto r = run_child({probe}, {std::string("KERNEL_PROBE=") + c.scenario});
+  const std::string p = probe + ":error: ";
+  std::string expected = c.expected_out;
+  // "$" stands for the invocation's error prefix.
+  for (std::size_t at; (at = expected.find('$')) != std::string::npos;) expected.replace(at, 1, p);
+  EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exit_status, c.exit_status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kernel, ProbeScenario,
+    ::testing::Values(
+        probe_case{"", "started\nfinished\n", 0},
+        probe_case{"report",
+                   "started\n"
+                   "ieee/src/where.cpp:12:7:@10ns:(report error): something odd\n"
+                   "lib/x.cpp:1:2:@10ns:(assertion warning): careful\n"
+                   "a.cpp:3:4:@10000001fs:(report note): late\n"
+                   "finished\n",
+                   0},
+        probe_case{"failure",
+                   "started\na.cpp:3:4:@10ns:(report failure): stop here\n$simulation failed\n",
+                   1},
+        probe_case{"open",
+                   "started\n$cannot open file \"/nonexistent/file.txt\"\n"
+                   "in process .probe(sim).P0\n$simulation failed\n",
+                   1},
+        probe_case{"index",
+                   "started\n$index (5) out of bounds (3 downto 0) at lib/y.cpp:42\n"
+                   "in process .probe(sim).P0\n$simulation failed\n",
+                   1},
+        probe_case{"bound",
+                   "started\n$bound check failure at /code/x:664\n"
+                   "in process .probe(sim).P0\n$simulation failed\n",
+                   1},
+        probe_case{"null",
+                   "started\n$NULL access dereferenced\nin process .probe(sim).P0\n"
+                   "$simulation failed\n",
+                   1},
+        probe_case{"elaboration", "$broken during elaboration\n$error during elaboration\n", 1},
+        probe_case{"elaboration-open",
+                   "$cannot open file \"/nonexistent\"\n$error during elaboration\n", 1}),
+    [](const auto& info) {
+      std::string n = info.param.scenario;
+      if (n.empty()) return std::string("Plain");
+      std::string out;
+      bool up = true;
+      for (char ch : n) {
+        if (ch == '-') {
+          up = true;
+          continue;
+        }
+        out += up ? static_cast<char>(std::toupper(static_cast<unsigned char>(ch))) : ch;
+        up = false;
+      }
+      return out;
+    });
+
+TEST(RunOptions, GenericOverrideStopsElaborationBeforeTheDesignRuns) {
+  const auto r = run_child({probe, "-gwidth=3"});
+  EXPECT_EQ(r.out, probe + ":error: cannot find in top entity generic 'width'\n" + probe +
+                       ":error: error during elaboration\n");
+  EXPECT_EQ(r.exit_status, 1);
+}
+
+TEST(RunOptions, NoRunElaboratesWithoutSimulating) {
+  const auto r = run_child({probe, "--no-run"}, {"KERNEL_PROBE=open"});
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.exit_status, 0);
+}
+
+TEST(RunOptions, AnyOtherArgumentIsRefused) {
+  for (const char* arg : {"--foo", "-g", "-gnovalue", "-g=3", "vectors.txt"}) {
+    SCOPED_TRACE(arg);
+    const auto r = run_child({probe, arg});
+    EXPECT_EQ(r.out.rfind(probe + ":error: unrecognised argument '" + arg + "'", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("started"), 0u);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exit_status, 1);
+  }
+}
+
+TEST(Settings, AUnitBuiltForOtherWidthsIsRefusedBeforeItsEntryRuns) {
+  const auto r = run_child({bad_settings});
+  EXPECT_EQ(r.out.find("elaborated"), std::string::npos);
+  EXPECT_NE(r.out.find("integer 64 bits"), std::string::npos) << r.out;
+  EXPECT_EQ(r.exit_status, 1);
+}
+
+TEST(StandardOutput, FailedWriteIsFatalWithStatusOne) {
+  const auto r = run_child({"/bin/sh", "-c", "exec \"$0\" > /dev/full", probe});
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(StandardOutput, ClosedStandardOutputEndsWithStatusOne) {
+  const auto r = run_child({"/bin/sh", "-c", "exec \"$0\" >&-", probe});
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.err, "");
+}
+
+} // namespace
