@@ -1,0 +1,57 @@
+#!/bin/sh
+# Runs a test bench program with its test-vector file at the program's fixed absolute path,
+# inside a private mount namespace: the machine's own /code is neither read nor changed.
+#
+#   sandbox_run.sh DEST SOURCE PROGRAM [ARGUMENTS...]
+#
+# DEST is the absolute path the program reads. SOURCE is a file to place there, or one of
+#   -none      nothing at DEST
+#   -dir       a directory at DEST
+#   -dangling  a symbolic link at DEST that points nowhere
+#   -unreadable  a file that only its owner (root) may read; the program runs as nobody
+# Needs root (or user namespaces) and util-linux's unshare.
+set -eu
+if [ "$#" -lt 3 ]; then
+  echo "usage: $0 DEST SOURCE PROGRAM [ARGUMENTS...]" >&2
+  exit 2
+fi
+if [ -z "${SANDBOX_INSIDE:-}" ]; then
+  SANDBOX_INSIDE=1 exec unshare --mount --propagation private "$0" "$@"
+fi
+dest=$1 source=$2 program=$3
+shift 3
+
+# A new root on a tmpfs mounted over /mnt, which only this namespace sees.
+root=/mnt
+mount -t tmpfs sandbox "$root"
+for d in usr etc dev proc tmp; do
+  mkdir -p "$root/$d"
+  mount --rbind "/$d" "$root/$d"
+done
+for l in bin sbin lib lib32 lib64 libx32; do
+  if [ -L "/$l" ]; then
+    ln -s "$(readlink "/$l")" "$root/$l"
+  elif [ -d "/$l" ]; then
+    mkdir -p "$root/$l"
+    mount --rbind "/$l" "$root/$l"
+  fi
+done
+progdir=$(dirname "$(readlink -f "$program")")
+mkdir -p "$root$progdir"
+mount --bind "$progdir" "$root$progdir"
+program="$progdir/$(basename "$program")"
+
+mkdir -p "$root$(dirname "$dest")"
+run_as=""
+case "$source" in
+  -none) ;;
+  -dir) mkdir "$root$dest" ;;
+  -dangling) ln -s /nowhere/at/all "$root$dest" ;;
+  -unreadable)
+    printf '0 0 0\n' > "$root$dest"
+    chmod 600 "$root$dest"
+    run_as="setpriv --reuid=65534 --regid=65534 --clear-groups --"
+    ;;
+  *) cp "$source" "$root$dest" ;;
+esac
+exec chroot "$root" $run_as "$program" "$@"
