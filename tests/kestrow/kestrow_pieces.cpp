@@ -1,0 +1,139 @@
+// Test-only pieces that the unit of kestrow binds: the bench kestrow, xor_gate built from one
+// and_gate and two nor_gate instances (xor = nor (a and b, nor (a, b))), and and_gate.
+#include <cstddef>
+
+#include "ieee/logic_signal.h"
+#include "kernel/simulator.h"
+#include "kernel/unit_entry.h"
+#include "kestrow.h"
+#include "nor_gate/nor_gate.h"
+#include "xnor_gate/xnor_gate.h"
+
+namespace riscv {
+
+using ieee::operator""_sl;
+
+struct and_gate_arch {
+  kernel::instance head;
+  ieee::logic_port i_a, i_b, o_y;
+  struct {
+    ieee::std_ulogic o_y_driver;
+  } p0_area;
+};
+static_assert(sizeof(and_gate_arch) <= sizeof(nor_gate_arch), "the unit sizes and_gate so");
+
+struct xor_gate_arch {
+  kernel::instance head;
+  ieee::logic_port i_a, i_b, o_y;
+  ieee::logic_signal and1_out, nor1_out, result;
+  kernel::instance_entry and1, nor1, nor2;
+  struct {
+    ieee::std_ulogic o_y_driver;
+  } p0_area;
+};
+static_assert(sizeof(xor_gate_arch) <= sizeof(xnor_gate_arch), "the unit sizes xor_gate so");
+
+namespace {
+const kernel::type_info and_entity{kernel::info_kind::entity, "and_gate", &kernel::library_riscv};
+const kernel::type_info and_arch{kernel::info_kind::architecture, "and_gate_arch", &and_entity};
+const kernel::type_info xor_entity{kernel::info_kind::entity, "xor_gate", &kernel::library_riscv};
+const kernel::type_info xor_arch{kernel::info_kind::architecture, "xor_gate_arch", &xor_entity};
+const kernel::type_info p0_info{kernel::info_kind::process, "P0"};
+const kernel::type_info and1_out_info{kernel::info_kind::signal, "and1_out"};
+const kernel::type_info nor1_out_info{kernel::info_kind::signal, "nor1_out"};
+const kernel::type_info result_info{kernel::info_kind::signal, "result"};
+const kernel::type_info and1_info{kernel::info_kind::instance, "and1"};
+const kernel::type_info nor1_info{kernel::info_kind::instance, "nor1"};
+const kernel::type_info nor2_info{kernel::info_kind::instance, "nor2"};
+
+template <typename Record>
+Record& instantiate(kernel::instance& parent, kernel::instance_entry& entry,
+                    const kernel::type_info& statement, const kernel::binding& b,
+                    const ieee::logic_port& a, const ieee::logic_port& bp,
+                    const ieee::logic_port& y) {
+  kernel::instance& child = kernel::allocate_child(parent, entry, statement, b);
+  ieee::std_logic_1164_elaborate();
+  auto& self = kernel::record_as<Record>(child);
+  self.i_a.bind(a);
+  self.i_b.bind(bp);
+  self.o_y.bind(y);
+  kernel::simulator::init_driving_value(self.o_y.actual(), ieee::code('U'_sl));
+  kernel::elaborate_child(child, b);
+  return self;
+}
+} // namespace
+
+void and_gate_arch_declare(kernel::instance& inst) { inst.info = &and_arch; }
+
+void and_gate_arch_statements(kernel::instance& inst) {
+  auto& self = kernel::record_as<and_gate_arch>(inst);
+  auto& k = kernel::sim();
+  k.register_sensitized(
+      p0_info, self.head,
+      [](void* c) {
+        auto& g = *static_cast<and_gate_arch*>(c);
+        ieee::drive_on_change(g.o_y.actual(), g.p0_area.o_y_driver, g.i_a.value() & g.i_b.value());
+      },
+      &self);
+  self.p0_area.o_y_driver = 'U'_sl;
+  k.register_driver(self.o_y.actual(), ieee::bytes(&self.p0_area.o_y_driver));
+  k.register_sensitivity(self.i_a.actual());
+  k.register_sensitivity(self.i_b.actual());
+}
+
+void xor_gate_arch_declare(kernel::instance& inst) {
+  auto& self = kernel::record_as<xor_gate_arch>(inst);
+  inst.info = &xor_arch;
+  self.and1_out.create(and1_out_info, self.head, 'U'_sl);
+  self.nor1_out.create(nor1_out_info, self.head, 'U'_sl);
+  self.result.create(result_info, self.head, 'U'_sl);
+  instantiate<and_gate_arch>(self.head, self.and1, and1_info, and_gate_binding, self.i_a,
+                             self.i_b, ieee::port_of(self.and1_out));
+  nor_gate_instance(self.head, self.nor1, nor1_info, nor_gate_binding, self.i_a, self.i_b,
+                    ieee::port_of(self.nor1_out));
+  nor_gate_instance(self.head, self.nor2, nor2_info, nor_gate_binding,
+                    ieee::port_of(self.and1_out), ieee::port_of(self.nor1_out),
+                    ieee::port_of(self.result));
+}
+
+void xor_gate_arch_statements(kernel::instance& inst) {
+  auto& self = kernel::record_as<xor_gate_arch>(inst);
+  auto& k = kernel::sim();
+  k.register_sensitized(
+      p0_info, self.head,
+      [](void* c) {
+        auto& g = *static_cast<xor_gate_arch*>(c);
+        ieee::drive_on_change(g.o_y.actual(), g.p0_area.o_y_driver, g.result.value());
+      },
+      &self);
+  self.p0_area.o_y_driver = 'U'_sl;
+  k.register_driver(self.o_y.actual(), ieee::bytes(&self.p0_area.o_y_driver));
+  k.register_sensitivity(*self.result.handle);
+}
+
+} // namespace riscv
+
+namespace work {
+
+namespace {
+const bench_type_info kestrow_info({"kestrow", kestrow_vector_path, "xor_gate", true},
+                                   layout_of<kestrow_vector_path.size()>());
+} // namespace
+
+const kernel::type_info& kestrow_sim_info() { return kestrow_info.arch(); }
+
+void kestrow_context() { bench_context_step(); }
+
+void kestrow_declare(kernel::instance& top) {
+  auto& r = static_cast<kestrow_record&>(top);
+  bench_declare(view_of(r), kestrow_info);
+  riscv::instantiate<riscv::xor_gate_arch>(r, r.dut, kestrow_info.dut(), riscv::xor_gate_binding,
+                                           ieee::port_of(r.s_a), ieee::port_of(r.s_b),
+                                           ieee::port_of(r.s_y));
+}
+
+void kestrow_statements(kernel::instance& top) {
+  bench_statements(view_of(static_cast<kestrow_record&>(top)), kestrow_info);
+}
+
+} // namespace work
