@@ -22,8 +22,8 @@ void print_fatal(std::string_view invocation, const fatal_error& e, const simula
   try {
     if (*e.what() != '\0') {
       out.write_line(prefix + e.what());
-      if (e.names_process() && s.in_process()) {
-        out.write_line("in process " + s.current_process()->path());
+      if (e.names_process() && s.failed_process() != nullptr) {
+        out.write_line("in process " + s.failed_process()->path());
       }
     }
     out.write_line(prefix + (elaborating ? "error during elaboration" : "simulation failed"));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "kernel/elaboration.h"
 #include "kernel/lock.h"
@@ -163,6 +164,17 @@ void simulator::update(signal& s) {
 }
 
 void simulator::run() {
+  // However the run ends, normally or by a fatal error, the simulator is finished after it.
+  struct finish_guard {
+    simulator& s;
+    int exceptions = std::uncaught_exceptions();
+    ~finish_guard() {
+      if (std::uncaught_exceptions() > exceptions) s.failed_process_ = s.current_process_;
+      s.phase_ = phase::finished;
+      s.current_process_ = nullptr;
+    }
+  };
+  finish_guard guard{*this};
   phase_ = phase::running;
   now_ = 0;
   delta_ = 0;
@@ -198,8 +210,6 @@ void simulator::run() {
     for (process* p : running_) run_process(*p);
     running_.clear();
   }
-  current_process_ = nullptr;
-  phase_ = phase::finished;
 }
 
 // --- processes, instances, locks, flags --------------------------------------------------------

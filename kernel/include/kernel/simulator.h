@@ -97,6 +97,8 @@ public:
   // The process that runs now, or during elaboration the one registered last.
   process* current_process() const { return current_process_; }
   bool in_process() const { return phase_ == phase::running && current_process_ != nullptr; }
+  // The process whose fatal error ended the run, or null.
+  process* failed_process() const { return failed_process_; }
   const instance* top() const { return top_; }
   const type_info* top_info() const { return top_info_; }
   std::span<const type_info* const> packages() const { return packages_; }
@@ -122,6 +124,7 @@ private:
   sim_time now_ = 0;
   std::uint64_t delta_ = 0;
   process* current_process_ = nullptr;
+  process* failed_process_ = nullptr;
 
   const instance* top_ = nullptr;
   const type_info* top_info_ = nullptr;

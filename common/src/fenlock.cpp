@@ -1,0 +1,129 @@
+#include "fenlock/fenlock.h"
+
+#include <algorithm>
+
+#include "ieee/std_logic_textio.h"
+#include "kernel/elaboration.h"
+#include "kernel/simulator.h"
+
+namespace fenlock {
+
+namespace {
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+constexpr char comment_mark = '#';
+
+void skip_blanks(kernel::line& l) {
+  while (!l.empty() && is_blank(l.front())) l.take();
+}
+
+const kernel::type_info* const package_children[] = {&file_reader_t_info};
+
+kernel::elaboration_flag fenlock_flag;
+
+} // namespace
+
+const kernel::type_info package_info{.kind = kernel::info_kind::package,
+                                     .name = "fenlock",
+                                     .owner = &kernel::library_work,
+                                     .children = package_children,
+                                     .source_file = "common/src/fenlock.cpp"};
+
+const kernel::type_info file_reader_t_info{
+    .kind = kernel::info_kind::protected_type, .name = "file_reader_t", .owner = &package_info};
+
+void elaborate() {
+  if (fenlock_flag.test_and_set()) return;
+  ieee::std_logic_1164_elaborate();
+  kernel::textio_elaborate();
+  ieee::std_logic_textio_elaborate();
+  kernel::sim().register_package(package_info);
+}
+
+file_reader_t::file_reader_t() = default;
+
+file_reader_t::~file_reader_t() {
+  close_file();
+}
+
+void file_reader_t::open_file(std::string_view path) {
+  kernel::lock_guard guard(lock_);
+  if (is_open_) return;
+  text_file_.open(path);
+  is_open_ = true;
+}
+
+void file_reader_t::next_line(bool& valid) {
+  kernel::lock_guard guard(lock_);
+  valid = false;
+  if (!is_open_) return;
+  drop_line();
+  // The end-of-file test comes first, also once a data line has been found.
+  while (!text_file_.at_end() && !valid) {
+    text_file_.read_line(current_line_);
+    has_line_ = true;
+    skip_blanks(current_line_);
+    if (current_line_.empty() || current_line_.front() == comment_mark) {
+      drop_line();
+    } else {
+      valid = true;
+    }
+  }
+}
+
+void file_reader_t::get_field(ieee::slv_ref value) {
+  kernel::lock_guard guard(lock_);
+  std::fill(value.begin(), value.end(), ieee::std_ulogic::zero);
+  if (!has_line_) return;
+  kernel::line& l = current_line_;
+  skip_blanks(l);
+  if (!l.empty() && l.front() == comment_mark) {
+    drop_line();
+    return;
+  }
+  if (l.empty()) return; // no field left; the empty line stays current
+  char field[max_field];
+  std::size_t length = 0;
+  while (length < max_field && !l.empty()) {
+    const char c = l.front();
+    if (is_blank(c) || c == comment_mark) break;
+    field[length++] = l.take();
+  }
+  // The decodings run over the field's characters; what they leave unread is dropped.
+  std::string_view text(field, length);
+  if (length > 2 && field[0] == '0' && (field[1] == 'x' || field[1] == 'X')) {
+    text.remove_prefix(2);
+    ieee::hread(text, value);
+  } else {
+    ieee::read(text, value);
+  }
+}
+
+void file_reader_t::close_file() {
+  kernel::lock_guard guard(lock_);
+  if (!is_open_) return;
+  drop_line();
+  text_file_.close();
+  is_open_ = false;
+}
+
+bool file_reader_t::is_open() const {
+  kernel::lock_guard guard(lock_);
+  return is_open_;
+}
+
+const kernel::line* file_reader_t::current_line() const {
+  kernel::lock_guard guard(lock_);
+  return has_line_ ? &current_line_ : nullptr;
+}
+
+// The line's storage is kept for the next line, so steady-state reading does not allocate.
+void file_reader_t::drop_line() {
+  has_line_ = false;
+  current_line_.clear();
+}
+
+} // namespace fenlock

@@ -1,0 +1,52 @@
+// Entity xnor_gate of library riscv and its architecture xnor_gate_arch, built from two
+// nand_gate instances and one or_gate instance: o_y = not ((not (i_a and i_b)) and (i_a or i_b)).
+#pragma once
+
+#include "ieee/logic_signal.h"
+#include "kernel/instance.h"
+
+namespace riscv {
+
+// The instance record of xnor_gate_arch, in declaration order. Zero-filled storage is a valid
+// record: the ports are bound by the parent, everything else reads 'U' or null until the
+// architecture's steps write it.
+struct xnor_gate_arch {
+  kernel::instance head;
+  ieee::logic_port i_a;         // in
+  ieee::logic_port i_b;         // in
+  ieee::logic_port o_y;         // out
+  ieee::logic_signal nand1_out; // driven by nand1
+  ieee::logic_signal or1_out;   // driven by or1
+  ieee::logic_signal result;    // driven by nand2; P0 copies it to o_y
+  kernel::instance_entry nand1; // nand_gate (i_a, i_b, nand1_out)
+  kernel::instance_entry or1;   // or_gate (i_a, i_b, or1_out)
+  kernel::instance_entry nand2; // nand_gate (nand1_out, or1_out, result)
+  struct {
+    ieee::std_ulogic o_y_driver; // the value P0 drives on o_y's actual
+  } p0_area;
+
+  // The architecture's steps, as a binding names them.
+  static void declare(kernel::instance& inst);
+  static void statements(kernel::instance& inst);
+};
+
+extern const kernel::type_info xnor_gate_entity;
+extern const kernel::type_info xnor_gate_arch_info;
+
+// The entity's binding to xnor_gate_arch: defined by each program's elaboration unit as
+// {sizeof(xnor_gate_arch), &xnor_gate_arch::declare, &xnor_gate_arch::statements,
+//  &kernel::empty_configuration}. A unit that binds xnor_gate binds nand_gate and or_gate too.
+extern const kernel::binding xnor_gate_binding;
+
+// The context-package step: IEEE 1164 logic.
+void xnor_gate_context();
+
+// The instance step a parent runs for an xnor_gate instance statement: allocates and links
+// the record through b, runs the context step, binds the ports to the actuals in order, gives
+// o_y's actual the driving and last value 'U', then elaborates the child through b.
+xnor_gate_arch& xnor_gate_instance(kernel::instance& parent, kernel::instance_entry& entry,
+                                   const kernel::type_info& statement, const kernel::binding& b,
+                                   const ieee::logic_port& i_a, const ieee::logic_port& i_b,
+                                   const ieee::logic_port& o_y);
+
+} // namespace riscv

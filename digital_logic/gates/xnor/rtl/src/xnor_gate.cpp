@@ -1,0 +1,113 @@
+#include "xnor_gate/xnor_gate.h"
+
+#include <cstddef>
+
+#include "kernel/unit_entry.h"
+#include "nand_gate/nand_gate.h"
+#include "or_gate/or_gate.h"
+
+namespace riscv {
+
+using ieee::operator""_sl;
+
+namespace {
+
+constexpr kernel::type_info port(std::string_view name, std::size_t offset, unsigned char mode) {
+  return {.kind = kernel::info_kind::port,
+          .name = name,
+          .type_name = "std_logic",
+          .offset = offset,
+          .mode = mode};
+}
+constexpr kernel::type_info signal(std::string_view name, std::size_t offset) {
+  return {
+      .kind = kernel::info_kind::signal, .name = name, .type_name = "std_logic", .offset = offset};
+}
+constexpr kernel::type_info instance(std::string_view name, std::string_view entity,
+                                     std::size_t offset) {
+  return {.kind = kernel::info_kind::instance, .name = name, .type_name = entity, .offset = offset};
+}
+
+const kernel::type_info i_a_info = port("i_a", offsetof(xnor_gate_arch, i_a), 0);
+const kernel::type_info i_b_info = port("i_b", offsetof(xnor_gate_arch, i_b), 0);
+const kernel::type_info o_y_info = port("o_y", offsetof(xnor_gate_arch, o_y), 1);
+const kernel::type_info* const ports[] = {&i_a_info, &i_b_info, &o_y_info};
+
+const kernel::type_info nand1_out_info = signal("nand1_out", offsetof(xnor_gate_arch, nand1_out));
+const kernel::type_info or1_out_info = signal("or1_out", offsetof(xnor_gate_arch, or1_out));
+const kernel::type_info result_info = signal("result", offsetof(xnor_gate_arch, result));
+const kernel::type_info nand1_info =
+    instance("nand1", "nand_gate", offsetof(xnor_gate_arch, nand1));
+const kernel::type_info or1_info = instance("or1", "or_gate", offsetof(xnor_gate_arch, or1));
+const kernel::type_info nand2_info =
+    instance("nand2", "nand_gate", offsetof(xnor_gate_arch, nand2));
+const kernel::type_info p0_info{
+    .kind = kernel::info_kind::process, .name = "P0", .offset = offsetof(xnor_gate_arch, p0_area)};
+const kernel::type_info* const arch_children[] = {
+    &nand1_out_info, &or1_out_info, &result_info, &nand1_info, &or1_info, &nand2_info, &p0_info};
+
+// Runs on every event of result.
+void p0(void* context) {
+  auto& self = *static_cast<xnor_gate_arch*>(context);
+  ieee::drive_on_change(self.o_y.actual(), self.p0_area.o_y_driver, self.result.value());
+}
+
+} // namespace
+
+const kernel::type_info xnor_gate_entity{.kind = kernel::info_kind::entity,
+                                         .name = "xnor_gate",
+                                         .owner = &kernel::library_riscv,
+                                         .children = ports,
+                                         .source_file = __FILE__};
+const kernel::type_info xnor_gate_arch_info{.kind = kernel::info_kind::architecture,
+                                            .name = "xnor_gate_arch",
+                                            .owner = &xnor_gate_entity,
+                                            .children = arch_children,
+                                            .source_file = __FILE__};
+
+// The internal signals exist before the instances that are bound to them; each instance is
+// elaborated whole, its process registered, before the next one starts.
+void xnor_gate_arch::declare(kernel::instance& inst) {
+  auto& self = kernel::record_as<xnor_gate_arch>(inst);
+  inst.info = &xnor_gate_arch_info;
+  self.nand1_out.create(nand1_out_info, self.head, 'U'_sl);
+  self.or1_out.create(or1_out_info, self.head, 'U'_sl);
+  self.result.create(result_info, self.head, 'U'_sl);
+  nand_gate_instance(self.head, self.nand1, nand1_info, nand_gate_binding, self.i_a, self.i_b,
+                     ieee::port_of(self.nand1_out));
+  or_gate_instance(self.head, self.or1, or1_info, or_gate_binding, self.i_a, self.i_b,
+                   ieee::port_of(self.or1_out));
+  nand_gate_instance(self.head, self.nand2, nand2_info, nand_gate_binding,
+                     ieee::port_of(self.nand1_out), ieee::port_of(self.or1_out),
+                     ieee::port_of(self.result));
+}
+
+void xnor_gate_arch::statements(kernel::instance& inst) {
+  auto& self = kernel::record_as<xnor_gate_arch>(inst);
+  kernel::simulator& k = kernel::sim();
+  k.register_sensitized(p0_info, self.head, &p0, &self);
+  self.p0_area.o_y_driver = 'U'_sl;
+  k.register_driver(self.o_y.actual(), ieee::bytes(&self.p0_area.o_y_driver));
+  k.register_sensitivity(*self.result.handle);
+}
+
+void xnor_gate_context() {
+  ieee::std_logic_1164_elaborate();
+}
+
+xnor_gate_arch& xnor_gate_instance(kernel::instance& parent, kernel::instance_entry& entry,
+                                   const kernel::type_info& statement, const kernel::binding& b,
+                                   const ieee::logic_port& i_a, const ieee::logic_port& i_b,
+                                   const ieee::logic_port& o_y) {
+  kernel::instance& child = kernel::allocate_child(parent, entry, statement, b);
+  xnor_gate_context();
+  auto& self = kernel::record_as<xnor_gate_arch>(child);
+  self.i_a.bind(i_a);
+  self.i_b.bind(i_b);
+  self.o_y.bind(o_y);
+  kernel::simulator::init_driving_value(self.o_y.actual(), ieee::code('U'_sl));
+  kernel::elaborate_child(child, b);
+  return self;
+}
+
+} // namespace riscv
