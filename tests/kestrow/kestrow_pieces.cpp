@@ -2,6 +2,7 @@
 // and_gate and two nor_gate instances (xor = nor (a and b, nor (a, b))), and and_gate.
 #include <cstddef>
 
+#include "gate_common/gate_common.h"
 #include "ieee/logic_signal.h"
 #include "kernel/simulator.h"
 #include "kernel/unit_entry.h"
@@ -19,6 +20,11 @@ struct and_gate_arch {
   struct {
     ieee::std_ulogic o_y_driver;
   } p0_area;
+  void bind_ports(const ieee::logic_port& a, const ieee::logic_port& b, const ieee::logic_port& y) {
+    i_a.bind(a);
+    i_b.bind(b);
+    o_y.bind(y);
+  }
 };
 static_assert(sizeof(and_gate_arch) <= sizeof(nor_gate_arch), "the unit sizes and_gate so");
 
@@ -30,6 +36,11 @@ struct xor_gate_arch {
   struct {
     ieee::std_ulogic o_y_driver;
   } p0_area;
+  void bind_ports(const ieee::logic_port& a, const ieee::logic_port& b, const ieee::logic_port& y) {
+    i_a.bind(a);
+    i_b.bind(b);
+    o_y.bind(y);
+  }
 };
 static_assert(sizeof(xor_gate_arch) <= sizeof(xnor_gate_arch), "the unit sizes xor_gate so");
 
@@ -46,39 +57,24 @@ const kernel::type_info and1_info{kernel::info_kind::instance, "and1"};
 const kernel::type_info nor1_info{kernel::info_kind::instance, "nor1"};
 const kernel::type_info nor2_info{kernel::info_kind::instance, "nor2"};
 
-template <typename Record>
-Record& instantiate(kernel::instance& parent, kernel::instance_entry& entry,
-                    const kernel::type_info& statement, const kernel::binding& b,
-                    const ieee::logic_port& a, const ieee::logic_port& bp,
-                    const ieee::logic_port& y) {
-  kernel::instance& child = kernel::allocate_child(parent, entry, statement, b);
+void context() {
   ieee::std_logic_1164_elaborate();
-  auto& self = kernel::record_as<Record>(child);
-  self.i_a.bind(a);
-  self.i_b.bind(bp);
-  self.o_y.bind(y);
-  kernel::simulator::init_driving_value(self.o_y.actual(), ieee::code('U'_sl));
-  kernel::elaborate_child(child, b);
-  return self;
 }
 } // namespace
 
-void and_gate_arch_declare(kernel::instance& inst) { inst.info = &and_arch; }
+void and_gate_arch_declare(kernel::instance& inst) {
+  inst.info = &and_arch;
+}
 
 void and_gate_arch_statements(kernel::instance& inst) {
   auto& self = kernel::record_as<and_gate_arch>(inst);
-  auto& k = kernel::sim();
-  k.register_sensitized(
-      p0_info, self.head,
-      [](void* c) {
-        auto& g = *static_cast<and_gate_arch*>(c);
-        ieee::drive_on_change(g.o_y.actual(), g.p0_area.o_y_driver, g.i_a.value() & g.i_b.value());
-      },
-      &self);
-  self.p0_area.o_y_driver = 'U'_sl;
-  k.register_driver(self.o_y.actual(), ieee::bytes(&self.p0_area.o_y_driver));
-  k.register_sensitivity(self.i_a.actual());
-  k.register_sensitivity(self.i_b.actual());
+  gate::register_output_process(self, p0_info,
+                                [](void* c) {
+                                  auto& g = *static_cast<and_gate_arch*>(c);
+                                  ieee::drive_on_change(g.o_y.actual(), g.p0_area.o_y_driver,
+                                                        g.i_a.value() & g.i_b.value());
+                                },
+                                {self.i_a.sig, self.i_b.sig});
 }
 
 void xor_gate_arch_declare(kernel::instance& inst) {
@@ -87,28 +83,23 @@ void xor_gate_arch_declare(kernel::instance& inst) {
   self.and1_out.create(and1_out_info, self.head, 'U'_sl);
   self.nor1_out.create(nor1_out_info, self.head, 'U'_sl);
   self.result.create(result_info, self.head, 'U'_sl);
-  instantiate<and_gate_arch>(self.head, self.and1, and1_info, and_gate_binding, self.i_a,
-                             self.i_b, ieee::port_of(self.and1_out));
+  gate::instantiate<and_gate_arch>(self.head, self.and1, and1_info, and_gate_binding, &context,
+                                   self.i_a, self.i_b, ieee::port_of(self.and1_out));
   nor_gate_instance(self.head, self.nor1, nor1_info, nor_gate_binding, self.i_a, self.i_b,
                     ieee::port_of(self.nor1_out));
-  nor_gate_instance(self.head, self.nor2, nor2_info, nor_gate_binding,
-                    ieee::port_of(self.and1_out), ieee::port_of(self.nor1_out),
-                    ieee::port_of(self.result));
+  nor_gate_instance(self.head, self.nor2, nor2_info, nor_gate_binding, ieee::port_of(self.and1_out),
+                    ieee::port_of(self.nor1_out), ieee::port_of(self.result));
 }
 
 void xor_gate_arch_statements(kernel::instance& inst) {
   auto& self = kernel::record_as<xor_gate_arch>(inst);
-  auto& k = kernel::sim();
-  k.register_sensitized(
-      p0_info, self.head,
-      [](void* c) {
-        auto& g = *static_cast<xor_gate_arch*>(c);
-        ieee::drive_on_change(g.o_y.actual(), g.p0_area.o_y_driver, g.result.value());
-      },
-      &self);
-  self.p0_area.o_y_driver = 'U'_sl;
-  k.register_driver(self.o_y.actual(), ieee::bytes(&self.p0_area.o_y_driver));
-  k.register_sensitivity(*self.result.handle);
+  gate::register_output_process(self, p0_info,
+                                [](void* c) {
+                                  auto& g = *static_cast<xor_gate_arch*>(c);
+                                  ieee::drive_on_change(g.o_y.actual(), g.p0_area.o_y_driver,
+                                                        g.result.value());
+                                },
+                                {self.result.handle});
 }
 
 } // namespace riscv
@@ -120,16 +111,20 @@ const bench_type_info kestrow_info({"kestrow", kestrow_vector_path, "xor_gate", 
                                    layout_of<kestrow_vector_path.size()>());
 } // namespace
 
-const kernel::type_info& kestrow_sim_info() { return kestrow_info.arch(); }
+const kernel::type_info& kestrow_sim_info() {
+  return kestrow_info.arch();
+}
 
-void kestrow_context() { bench_context_step(); }
+void kestrow_context() {
+  bench_context_step();
+}
 
 void kestrow_declare(kernel::instance& top) {
   auto& r = static_cast<kestrow_record&>(top);
   bench_declare(view_of(r), kestrow_info);
-  riscv::instantiate<riscv::xor_gate_arch>(r, r.dut, kestrow_info.dut(), riscv::xor_gate_binding,
-                                           ieee::port_of(r.s_a), ieee::port_of(r.s_b),
-                                           ieee::port_of(r.s_y));
+  riscv::gate::instantiate<riscv::xor_gate_arch>(
+      r, r.dut, kestrow_info.dut(), riscv::xor_gate_binding, &riscv::context, ieee::port_of(r.s_a),
+      ieee::port_of(r.s_b), ieee::port_of(r.s_y));
 }
 
 void kestrow_statements(kernel::instance& top) {

@@ -2,33 +2,21 @@
 
 #include <cstddef>
 
-#include "kernel/unit_entry.h"
+#include "gate_common/gate_common.h"
 
 namespace riscv {
 
-using ieee::operator""_sl;
-
 namespace {
 
-const kernel::type_info i_a_info{.kind = kernel::info_kind::port,
-                                 .name = "i_a",
-                                 .type_name = "std_logic",
-                                 .offset = offsetof(nand_gate_arch, i_a),
-                                 .mode = 0};
-const kernel::type_info i_b_info{.kind = kernel::info_kind::port,
-                                 .name = "i_b",
-                                 .type_name = "std_logic",
-                                 .offset = offsetof(nand_gate_arch, i_b),
-                                 .mode = 0};
-const kernel::type_info o_y_info{.kind = kernel::info_kind::port,
-                                 .name = "o_y",
-                                 .type_name = "std_logic",
-                                 .offset = offsetof(nand_gate_arch, o_y),
-                                 .mode = 1};
+const kernel::type_info i_a_info =
+    gate::port_info("i_a", offsetof(nand_gate_arch, i_a), gate::mode_in);
+const kernel::type_info i_b_info =
+    gate::port_info("i_b", offsetof(nand_gate_arch, i_b), gate::mode_in);
+const kernel::type_info o_y_info =
+    gate::port_info("o_y", offsetof(nand_gate_arch, o_y), gate::mode_out);
 const kernel::type_info* const ports[] = {&i_a_info, &i_b_info, &o_y_info};
 
-const kernel::type_info p0_info{
-    .kind = kernel::info_kind::process, .name = "P0", .offset = offsetof(nand_gate_arch, p0_area)};
+const kernel::type_info p0_info = gate::process_info(offsetof(nand_gate_arch, p0_area));
 const kernel::type_info* const arch_children[] = {&p0_info};
 
 // Runs on every event of i_a or i_b.
@@ -57,12 +45,7 @@ void nand_gate_arch::declare(kernel::instance& inst) {
 
 void nand_gate_arch::statements(kernel::instance& inst) {
   auto& self = kernel::record_as<nand_gate_arch>(inst);
-  kernel::simulator& k = kernel::sim();
-  k.register_sensitized(p0_info, self.head, &p0, &self);
-  self.p0_area.o_y_driver = 'U'_sl;
-  k.register_driver(self.o_y.actual(), ieee::bytes(&self.p0_area.o_y_driver));
-  k.register_sensitivity(self.i_a.actual());
-  k.register_sensitivity(self.i_b.actual());
+  gate::register_output_process(self, p0_info, &p0, {self.i_a.sig, self.i_b.sig});
 }
 
 void nand_gate_context() {
@@ -73,15 +56,8 @@ nand_gate_arch& nand_gate_instance(kernel::instance& parent, kernel::instance_en
                                    const kernel::type_info& statement, const kernel::binding& b,
                                    const ieee::logic_port& i_a, const ieee::logic_port& i_b,
                                    const ieee::logic_port& o_y) {
-  kernel::instance& child = kernel::allocate_child(parent, entry, statement, b);
-  nand_gate_context();
-  auto& self = kernel::record_as<nand_gate_arch>(child);
-  self.i_a.bind(i_a);
-  self.i_b.bind(i_b);
-  self.o_y.bind(o_y);
-  kernel::simulator::init_driving_value(self.o_y.actual(), ieee::code('U'_sl));
-  kernel::elaborate_child(child, b);
-  return self;
+  return gate::instantiate<nand_gate_arch>(parent, entry, statement, b, &nand_gate_context, i_a,
+                                           i_b, o_y);
 }
 
 } // namespace riscv

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "kernel/unit_entry.h"
+#include "gate_common/gate_common.h"
 #include "nand_gate/nand_gate.h"
 #include "or_gate/or_gate.h"
 
@@ -12,13 +12,6 @@ using ieee::operator""_sl;
 
 namespace {
 
-constexpr kernel::type_info port(std::string_view name, std::size_t offset, unsigned char mode) {
-  return {.kind = kernel::info_kind::port,
-          .name = name,
-          .type_name = "std_logic",
-          .offset = offset,
-          .mode = mode};
-}
 constexpr kernel::type_info signal(std::string_view name, std::size_t offset) {
   return {
       .kind = kernel::info_kind::signal, .name = name, .type_name = "std_logic", .offset = offset};
@@ -28,9 +21,12 @@ constexpr kernel::type_info instance(std::string_view name, std::string_view ent
   return {.kind = kernel::info_kind::instance, .name = name, .type_name = entity, .offset = offset};
 }
 
-const kernel::type_info i_a_info = port("i_a", offsetof(xnor_gate_arch, i_a), 0);
-const kernel::type_info i_b_info = port("i_b", offsetof(xnor_gate_arch, i_b), 0);
-const kernel::type_info o_y_info = port("o_y", offsetof(xnor_gate_arch, o_y), 1);
+const kernel::type_info i_a_info =
+    gate::port_info("i_a", offsetof(xnor_gate_arch, i_a), gate::mode_in);
+const kernel::type_info i_b_info =
+    gate::port_info("i_b", offsetof(xnor_gate_arch, i_b), gate::mode_in);
+const kernel::type_info o_y_info =
+    gate::port_info("o_y", offsetof(xnor_gate_arch, o_y), gate::mode_out);
 const kernel::type_info* const ports[] = {&i_a_info, &i_b_info, &o_y_info};
 
 const kernel::type_info nand1_out_info = signal("nand1_out", offsetof(xnor_gate_arch, nand1_out));
@@ -41,8 +37,7 @@ const kernel::type_info nand1_info =
 const kernel::type_info or1_info = instance("or1", "or_gate", offsetof(xnor_gate_arch, or1));
 const kernel::type_info nand2_info =
     instance("nand2", "nand_gate", offsetof(xnor_gate_arch, nand2));
-const kernel::type_info p0_info{
-    .kind = kernel::info_kind::process, .name = "P0", .offset = offsetof(xnor_gate_arch, p0_area)};
+const kernel::type_info p0_info = gate::process_info(offsetof(xnor_gate_arch, p0_area));
 const kernel::type_info* const arch_children[] = {
     &nand1_out_info, &or1_out_info, &result_info, &nand1_info, &or1_info, &nand2_info, &p0_info};
 
@@ -84,11 +79,7 @@ void xnor_gate_arch::declare(kernel::instance& inst) {
 
 void xnor_gate_arch::statements(kernel::instance& inst) {
   auto& self = kernel::record_as<xnor_gate_arch>(inst);
-  kernel::simulator& k = kernel::sim();
-  k.register_sensitized(p0_info, self.head, &p0, &self);
-  self.p0_area.o_y_driver = 'U'_sl;
-  k.register_driver(self.o_y.actual(), ieee::bytes(&self.p0_area.o_y_driver));
-  k.register_sensitivity(*self.result.handle);
+  gate::register_output_process(self, p0_info, &p0, {self.result.handle});
 }
 
 void xnor_gate_context() {
@@ -99,15 +90,8 @@ xnor_gate_arch& xnor_gate_instance(kernel::instance& parent, kernel::instance_en
                                    const kernel::type_info& statement, const kernel::binding& b,
                                    const ieee::logic_port& i_a, const ieee::logic_port& i_b,
                                    const ieee::logic_port& o_y) {
-  kernel::instance& child = kernel::allocate_child(parent, entry, statement, b);
-  xnor_gate_context();
-  auto& self = kernel::record_as<xnor_gate_arch>(child);
-  self.i_a.bind(i_a);
-  self.i_b.bind(i_b);
-  self.o_y.bind(o_y);
-  kernel::simulator::init_driving_value(self.o_y.actual(), ieee::code('U'_sl));
-  kernel::elaborate_child(child, b);
-  return self;
+  return gate::instantiate<xnor_gate_arch>(parent, entry, statement, b, &xnor_gate_context, i_a,
+                                           i_b, o_y);
 }
 
 } // namespace riscv

@@ -17,6 +17,12 @@ struct nor_gate_arch {
     ieee::std_ulogic o_y_driver; // the value P0 drives on o_y's actual
   } p0_area;
 
+  void bind_ports(const ieee::logic_port& a, const ieee::logic_port& b, const ieee::logic_port& y) {
+    i_a.bind(a);
+    i_b.bind(b);
+    o_y.bind(y);
+  }
+
   // The architecture's steps, as a binding names them.
   static void declare(kernel::instance& inst);
   static void statements(kernel::instance& inst);
