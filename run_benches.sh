@@ -16,6 +16,10 @@ cmake --preset default > /dev/null
 cmake --build --preset default --target pelmora sulvane tavisk quenlow dromely > /dev/null
 
 if [ "$(readlink -f "$fixed" 2> /dev/null || true)" != "$repo" ]; then
+  # A link left behind by a checkout that no longer exists points nowhere: it is replaced.
+  if [ -L "$fixed" ] && [ ! -e "$fixed" ]; then
+    rm "$fixed"
+  fi
   if [ -e "$fixed" ] || [ -L "$fixed" ]; then
     echo "run_benches: $fixed exists and is not this checkout ($repo)." >&2
     echo "run_benches: it is left as it is; move it away or run the checkout that is there." >&2
