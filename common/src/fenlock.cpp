@@ -74,29 +74,34 @@ void file_reader_t::next_line(bool& valid) {
   }
 }
 
-void file_reader_t::get_field(ieee::slv_ref value) {
+void file_reader_t::get_any_field(ieee::slv_ref value) {
   kernel::lock_guard guard(lock_);
-  std::fill(value.begin(), value.end(), ieee::std_ulogic::zero);
-  if (!has_line_) return;
+  const auto all_zeros = [&] { std::fill(value.begin(), value.end(), ieee::std_ulogic::zero); };
+  if (!has_line_) return all_zeros();
   kernel::line& l = current_line_;
   skip_blanks(l);
   if (!l.empty() && l.front() == comment_mark) {
     drop_line();
-    return;
+    return all_zeros();
   }
-  if (l.empty()) return; // no field left; the empty line stays current
-  char field[max_field];
+  if (l.empty()) return all_zeros(); // no field left; the empty line stays current
+  // The field: the run of characters up to a blank, a '#' or the line's end, at most
+  // max_field of them. It is taken off the line first, then decoded from the line's storage,
+  // which nothing changes meanwhile.
+  const std::string_view rest = l.view();
+  const std::size_t limit = std::min(rest.size(), max_field);
   std::size_t length = 0;
-  while (length < max_field && !l.empty()) {
-    const char c = l.front();
-    if (is_blank(c) || c == comment_mark) break;
-    field[length++] = l.take();
-  }
-  // The decodings run over the field's characters; what they leave unread is dropped.
-  std::string_view text(field, length);
-  if (length > 2 && field[0] == '0' && (field[1] == 'x' || field[1] == 'X')) {
+  while (length < limit && !is_blank(rest[length]) && rest[length] != comment_mark) ++length;
+  l.skip(length);
+  std::string_view text = rest.substr(0, length);
+  if (length > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     text.remove_prefix(2);
     ieee::hread(text, value);
+  } else if (const std::int8_t code = ieee::char_codes[static_cast<unsigned char>(text[0])];
+             code >= 0 && value.size() == 1) {
+    // READ into one element from a field that begins with a logic-value character takes
+    // just that character and reports nothing.
+    value.pos(0) = static_cast<ieee::std_ulogic>(code);
   } else {
     ieee::read(text, value);
   }

@@ -56,12 +56,14 @@ void simulator::apply_top_generics() {
 }
 
 signal& simulator::create_signal(const type_info& info, const instance& owner,
-                                 std::uint8_t* storage, resolution_fn resolve) {
+                                 std::uint8_t* storage, resolution_fn resolve,
+                                 bool one_passes) {
   auto s = std::make_unique<signal>();
   s->value_ = storage;
   s->driving_ = *storage;
   s->last_ = *storage;
   s->resolve_ = resolve;
+  s->one_passes_ = one_passes;
   s->info_ = &info;
   s->instance_ = &owner;
   s->index_ = signals_.size();
@@ -98,6 +100,7 @@ process& simulator::register_sensitized(const type_info& info, const instance& o
 void simulator::register_driver(signal& s, const std::uint8_t* slot) {
   if (current_process_ == nullptr) fatal("driver registered with no current process");
   s.drivers_.push_back({current_process_, slot});
+  s.sole_slot_ = s.drivers_.size() == 1 ? slot : nullptr;
 }
 
 void simulator::register_sensitivity(signal& s) {
@@ -109,9 +112,8 @@ void simulator::register_sensitivity(signal& s) {
 
 void simulator::schedule_resume(sim_time delay) {
   timed_.push_back({saturating_add(now_, delay), sequence_++, current_process_});
-  std::push_heap(timed_.begin(), timed_.end(), [](const timed_wake& a, const timed_wake& b) {
-    return a.time != b.time ? a.time > b.time : a.sequence > b.sequence;
-  });
+  // A single wait is a heap already.
+  if (timed_.size() > 1) std::push_heap(timed_.begin(), timed_.end(), later);
 }
 
 void wait_forever_awaiter::await_suspend(std::coroutine_handle<>) const noexcept {
@@ -119,7 +121,7 @@ void wait_forever_awaiter::await_suspend(std::coroutine_handle<>) const noexcept
   if (process* p = sim().current_process()) p->finished_ = true;
 }
 
-void simulator::run_process(process& p) {
+[[gnu::always_inline]] inline void simulator::run_process(process& p) {
   current_process_ = &p;
   if (observer_ != nullptr) observer_->process_ran(p);
   if (p.form_ == process::kind::sensitized) {
@@ -135,12 +137,12 @@ void simulator::run_process(process& p) {
   }
 }
 
-void simulator::update(signal& s) {
+[[gnu::always_inline]] inline void simulator::update(signal& s) {
   s.active_ = false;
   std::uint8_t v;
-  if (s.drivers_.size() == 1) {
-    const std::uint8_t one = *s.drivers_.front().slot;
-    v = s.resolve_ != nullptr ? s.resolve_(&one, 1) : one;
+  if (s.sole_slot_ != nullptr) {
+    const std::uint8_t one = *s.sole_slot_;
+    v = s.one_passes_ || s.resolve_ == nullptr ? one : s.resolve_(&one, 1);
   } else if (s.drivers_.empty()) {
     v = s.driving_;
   } else {
@@ -178,9 +180,6 @@ void simulator::run() {
   phase_ = phase::running;
   now_ = 0;
   delta_ = 0;
-  const auto later = [](const timed_wake& a, const timed_wake& b) {
-    return a.time != b.time ? a.time > b.time : a.sequence > b.sequence;
-  };
   // Initialisation: every process once, in table order.
   for (std::size_t i = 0; i < processes_.size(); ++i) run_process(*processes_[i]);
   for (;;) {
@@ -204,7 +203,7 @@ void simulator::run() {
     delta_ = 0;
     while (!timed_.empty() && timed_.front().time == now_) {
       running_.push_back(timed_.front().proc);
-      std::pop_heap(timed_.begin(), timed_.end(), later);
+      if (timed_.size() > 1) std::pop_heap(timed_.begin(), timed_.end(), later);
       timed_.pop_back();
     }
     for (process* p : running_) run_process(*p);
@@ -252,20 +251,12 @@ void elaborate_child(instance& child, const binding& b) {
   b.configure(child);
 }
 
-void protected_lock::enter() {
-  const process* me = simulator::exists() && sim().state() == simulator::phase::running
-                          ? sim().current_process()
-                          : nullptr;
-  if (depth_ > 0 && owner_ != me) {
-    fatal("internal error: protected object lock is held by another process");
-  }
-  owner_ = me;
-  ++depth_;
+void protected_lock::held_by_another() {
+  fatal("internal error: protected object lock is held by another process");
 }
 
-void protected_lock::leave() {
-  if (depth_ == 0) fatal("internal error: protected object lock left without being held");
-  if (--depth_ == 0) owner_ = nullptr;
+void protected_lock::left_unheld() {
+  fatal("internal error: protected object lock left without being held");
 }
 
 namespace {

@@ -1,6 +1,9 @@
 #include "kernel/textio.h"
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -33,7 +36,9 @@ void text_file::open(std::string_view path) {
     cannot_open_file(path);
   }
   fd_ = fd;
-  if (buffer_ == nullptr) buffer_ = new char[buffer_size];
+  path_ = name;
+  // Zero-filled, with room for line_length's look past the last byte read.
+  if (buffer_ == nullptr) buffer_ = new char[buffer_size + 8]();
   begin_ = end_ = 0;
   eof_ = false;
 }
@@ -43,8 +48,10 @@ bool text_file::fill() {
   for (;;) {
     const ssize_t n = ::read(fd_, buffer_, buffer_size);
     if (n < 0 && errno == EINTR) continue;
-    // A read error ends the file: what was read stays read, nothing is invented.
-    if (n <= 0) {
+    // A failed read must not pass for the file's end, or a run would end normally on part of
+    // its file.
+    if (n < 0) throw fatal_error("cannot read file \"" + path_ + "\"", true);
+    if (n == 0) {
       eof_ = true;
       return false;
     }
@@ -54,33 +61,68 @@ bool text_file::fill() {
   }
 }
 
-bool text_file::at_end() { return begin_ == end_ && !fill(); }
+namespace {
 
-void text_file::read_line(line& l) {
-  std::string& out = l.storage();
-  out.clear();
-  l.rewind();
-  for (;;) {
-    if (begin_ == end_ && !fill()) return;  // last line without a line end
-    const char* start = buffer_ + begin_;
-    const std::size_t avail = end_ - begin_;
-    // Find the first LF or CR in what is buffered.
-    const char* stop = nullptr;
-    for (std::size_t i = 0; i < avail; ++i) {
-      if (start[i] == '\n' || start[i] == '\r') {
-        stop = start + i;
-        break;
+// The length of the text before the first LF or CR of the avail bytes at start; avail when
+// there is none. Reads the bytes eight at a time, so up to 7 bytes past the end (the buffer
+// has room for them) take part, but never in the result.
+std::size_t line_length(const char* start, std::size_t avail) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    for (std::size_t at = 0; at < avail; at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, start + at, sizeof word);
+      const std::uint64_t lf = word ^ (ones * '\n');
+      const std::uint64_t cr = word ^ (ones * '\r');
+      // The lowest byte flagged is exactly the first LF or CR.
+      const std::uint64_t found = ((lf - ones) & ~lf & highs) | ((cr - ones) & ~cr & highs);
+      if (found != 0) {
+        return std::min(avail, at + static_cast<std::size_t>(std::countr_zero(found)) / 8);
       }
     }
-    if (stop == nullptr) {
-      out.append(start, avail);
-      begin_ = end_;
-      continue;
+    return avail;
+  } else {
+    std::size_t length = 0;
+    while (length < avail && start[length] != '\n' && start[length] != '\r') ++length;
+    return length;
+  }
+}
+
+} // namespace
+
+void text_file::read_line(line& l) {
+  l.clear();
+  if (begin_ == end_ && !fill()) return;
+  const char* start = buffer_ + begin_;
+  std::size_t avail = end_ - begin_;
+  std::size_t length = line_length(start, avail);
+  if (length < avail) {
+    begin_ += length + 1;
+    // A CR followed by LF is one line end.
+    if (start[length] == '\r' && begin_ < end_ && buffer_[begin_] == '\n') ++begin_;
+    if (begin_ < end_) {
+      l.borrow(start, length);
+      return;
     }
-    out.append(start, static_cast<std::size_t>(stop - start));
-    begin_ += static_cast<std::size_t>(stop - start) + 1;
-    // A CR followed by LF is one line end; the LF may be in the next buffer load.
-    if (*stop == '\r' && (begin_ < end_ || fill()) && buffer_[begin_] == '\n') ++begin_;
+    // The line ends the buffer load. The next load overwrites the buffer, and at_end makes
+    // it (as does a CR's look for its LF here), so the line keeps its own copy.
+    l.assign(std::string_view(start, length));
+    if (start[length] == '\r' && fill() && buffer_[begin_] == '\n') ++begin_;
+    return;
+  }
+  // The line goes on in the next buffer load: it is gathered in the line's own storage.
+  for (;;) {
+    l.append(std::string_view(start, avail));
+    begin_ = end_;
+    if (!fill()) return; // last line without a line end
+    start = buffer_ + begin_;
+    avail = end_ - begin_;
+    length = line_length(start, avail);
+    if (length == avail) continue;
+    l.append(std::string_view(start, length));
+    begin_ += length + 1;
+    if (start[length] == '\r' && (begin_ < end_ || fill()) && buffer_[begin_] == '\n') ++begin_;
     return;
   }
 }

@@ -94,6 +94,7 @@ TEST(TypeInformation, PackageDeclaresNopThenTheEightEnumerations) {
   EXPECT_EQ(nop.name, "nop");
   EXPECT_EQ(nop.type_name, "std_logic_vector");
   EXPECT_EQ(nop.owner, &pkg);
+  EXPECT_EQ(nop.address, &ostrand::nop);
   for (std::size_t i = 0; i < std::size(enumerations); ++i) {
     const kernel::type_info& e = *pkg.children[i + 1];
     SCOPED_TRACE(enumerations[i].name);

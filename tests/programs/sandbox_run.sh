@@ -9,6 +9,7 @@
 #   -dir       a directory at DEST
 #   -dangling  a symbolic link at DEST that points nowhere
 #   -unreadable  a file that only its owner (root) may read; the program runs as nobody
+#   -read-error  a file that opens but whose first read fails (a link to /proc/self/mem)
 # Needs root (or user namespaces) and util-linux's unshare.
 set -eu
 if [ "$#" -lt 3 ]; then
@@ -47,6 +48,7 @@ case "$source" in
   -none) ;;
   -dir) mkdir "$root$dest" ;;
   -dangling) ln -s /nowhere/at/all "$root$dest" ;;
+  -read-error) ln -s /proc/self/mem "$root$dest" ;;
   -unreadable)
     printf '0 0 0\n' > "$root$dest"
     chmod 600 "$root$dest"

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "ieee/std_logic_1164.h"
@@ -50,7 +51,27 @@ public:
   // value is all '0' when there is no field left or the field position holds a '#' (which
   // also drops the rest of the line); all 'U' after a decoding error, which the decoding
   // reports.
-  void get_field(ieee::slv_ref value);
+  void get_field(ieee::slv_ref value) {
+    kernel::lock_guard guard(lock_);
+    // The common field, one logic-value character into one element, inline: READ takes just
+    // that character and reports nothing.
+    if (has_line_ && value.size() == 1) {
+      const std::string_view rest = current_line_.view();
+      std::size_t at = 0;
+      while (at < rest.size() && (rest[at] == ' ' || rest[at] == '\t')) ++at;
+      const std::size_t next = at + 1;
+      if (next < rest.size() ? rest[next] == ' ' || rest[next] == '\t' || rest[next] == '#'
+                             : next == rest.size()) {
+        const std::int8_t code = ieee::char_codes[static_cast<unsigned char>(rest[at])];
+        if (code >= 0) {
+          current_line_.skip(next);
+          value.pos(0) = static_cast<ieee::std_ulogic>(code);
+          return;
+        }
+      }
+    }
+    get_any_field(value);
+  }
   // Drops the current line and closes the file; the reader can be opened again.
   void close_file();
 
@@ -63,6 +84,8 @@ public:
 private:
   static constexpr std::size_t max_field = 64; // longest field; longer runs are split
   void drop_line();
+  // get_field for every field but a one-character one into one element.
+  void get_any_field(ieee::slv_ref value);
 
   mutable kernel::protected_lock lock_; // held by every operation
   kernel::text_file text_file_;         // the test-vector file; reused when reopened

@@ -1,11 +1,13 @@
 #include "testbench/testbench.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
 #include "ieee/numeric_std.h"
 #include "kernel/image.h"
 #include "kernel/messages.h"
+#include "kernel/output.h"
 #include "kernel/simulator.h"
 #include "ostrand/ostrand.h"
 
@@ -104,6 +106,8 @@ constexpr std::string_view critical_failure_line = "         !! CRITICAL FAILURE
 constexpr std::string_view failure_count_indent = "         ";
 constexpr std::string_view failure_count_suffix = " TEST(S) FAILED";
 constexpr std::string_view success_line = "         SUCCESS";
+// The longest case line and its LF: indent, an 11-character number, labels, values, status.
+constexpr std::size_t case_line_room = 64;
 
 // The counters are 32-bit integers; a count past the largest one would print a wrong number,
 // so the run stops instead.
@@ -117,6 +121,50 @@ void increment(std::int32_t& counter, std::string_view name) {
 
 ieee::slv_ref one_element(ieee::std_ulogic* v) { return {v, ieee::index_range::downto(0, 0)}; }
 
+// The image of a count that goes up by one at a time, kept right-aligned after blanks and
+// moved on digit by digit: the same text as pad_left, without a division per case.
+class count_image {
+public:
+  explicit count_image(std::int32_t n) : exact_(n >= 0) {
+    std::memset(text_, ' ', sizeof text_);
+    if (exact_) length_ = kernel::integer_image(n, text_ + size - kernel::integer_image_length(n));
+  }
+  // Only counts that start at 0 or more are kept; for others, pad_left is the way.
+  bool exact() const { return exact_; }
+  void next() {
+    std::size_t i = size - 1;
+    while (text_[i] == '9') text_[i--] = '0';
+    if (text_[i] == ' ') {
+      text_[i] = '1';
+      ++length_;
+    } else {
+      ++text_[i];
+    }
+  }
+  // pad_left(count, width) into out, for a width from 1 to 16; returns its length.
+  std::size_t pad_left(std::size_t width, char* out) const {
+    const std::size_t n = std::max(width, length_);
+    const char* from = text_ + size - n;
+    // Two overlapping copies of fixed size cover any length from 4 to 16.
+    if (n >= 8) {
+      std::memcpy(out, from, 8);
+      std::memcpy(out + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+      std::memcpy(out, from, 4);
+      std::memcpy(out + n - 4, from + n - 4, 4);
+    } else {
+      for (std::size_t k = 0; k < n; ++k) out[k] = from[k];
+    }
+    return n;
+  }
+
+private:
+  static constexpr std::size_t size = 16; // more than the 10 digits of a 32-bit count
+  char text_[size];
+  std::size_t length_ = 0;
+  bool exact_;
+};
+
 } // namespace
 
 kernel::task bench_process(bench_view v, const bench_type_info& info) {
@@ -124,6 +172,8 @@ kernel::task bench_process(bench_view v, const bench_type_info& info) {
   fenlock::file_reader_t& reader = **v.reader;
   bench_process_area& p = *v.p0;
   const bool two_inputs = info.definition().two_inputs;
+  kernel::output_stream& out = kernel::standard_output();
+  count_image case_image(p.case_count);
 
   reader.open_file(std::string_view(v.vector_path, v.path_length));
   ostrand::print("");
@@ -137,34 +187,45 @@ kernel::task bench_process(bench_view v, const bench_type_info& info) {
     reader.get_field(one_element(p.v_a));
     if (two_inputs) reader.get_field(one_element(p.v_b));
     reader.get_field(one_element(p.v_expected));
-    ieee::assign(*v.s_a->handle, p.s_a_driver, one_element(p.v_a)[0]);
-    if (two_inputs) ieee::assign(*v.s_b->handle, p.s_b_driver, one_element(p.v_b)[0]);
+    // Element 0 of a vector 0 downto 0 is its only element: no index check can fail.
+    ieee::assign(*v.s_a->handle, p.s_a_driver, p.v_a[0]);
+    if (two_inputs) ieee::assign(*v.s_b->handle, p.s_b_driver, p.v_b[0]);
     co_await kernel::wait_for{10_ns};
 
     const ieee::std_ulogic actual = v.s_y->value();
-    if (actual == one_element(p.v_expected)[0]) {
+    if (actual == p.v_expected[0]) {
       std::memcpy(p.status_str, status_ok.data(), sizeof p.status_str);
     } else {
       increment(p.error_count, "error_count");
       std::memcpy(p.status_str, status_fail.data(), sizeof p.status_str);
     }
-    // The case line, built in a buffer of the process: indent, number, expected, actual,
-    // status.
-    char buffer[64];
+    // The case line: indent, number, expected, actual, status. It is built straight in the
+    // output buffer when it fits there, which is all that print would do with it; otherwise
+    // in a buffer of the process, then printed.
+    char local[case_line_room];
+    char* const room = out.room(case_line_room);
+    char* const buffer = room != nullptr ? room : local;
     std::size_t n = 0;
     const auto put = [&](std::string_view s) {
       std::memcpy(buffer + n, s.data(), s.size());
       n += s.size();
     };
     put(case_indent);
-    put(ostrand::pad_left(p.case_count, 4));
+    n += case_image.exact() ? case_image.pad_left(4, buffer + n)
+                            : ostrand::pad_left(p.case_count, 4, buffer + n);
     put(expected_label);
     buffer[n++] = ieee::to_char(p.v_expected[0]);
     put(actual_label);
     buffer[n++] = ieee::to_char(actual);
     put(std::string_view(p.status_str, sizeof p.status_str));
-    ostrand::print(std::string_view(buffer, n));
+    if (room != nullptr) {
+      buffer[n++] = '\n';
+      out.commit(n);
+    } else {
+      ostrand::print(std::string_view(local, n));
+    }
     increment(p.case_count, "case_count");
+    case_image.next();
   }
   reader.close_file();
   ostrand::print("");

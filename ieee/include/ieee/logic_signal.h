@@ -24,7 +24,7 @@ struct logic_signal {
   void create(const kernel::type_info& info, const kernel::instance& owner,
               std_ulogic initial) {
     storage = initial;
-    handle = &kernel::sim().create_signal(info, owner, bytes(&storage), &resolved);
+    handle = &kernel::sim().create_signal(info, owner, bytes(&storage), &resolved, true);
   }
 };
 

@@ -11,5 +11,7 @@ namespace kernel {
 std::string integer_image(std::int64_t value);
 // The same into out, which has room for 20 characters; returns the length written.
 std::size_t integer_image(std::int64_t value, char* out);
+// The number of characters of the image of value.
+std::size_t integer_image_length(std::int64_t value);
 
 } // namespace kernel

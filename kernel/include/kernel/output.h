@@ -1,6 +1,8 @@
 // The buffered standard output that the design's lines and every kernel message share.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
 #include <string_view>
 
 namespace kernel {
@@ -10,9 +12,21 @@ public:
   // Appends bytes; flushes when the buffer is full. A failed write is "text_write failed".
   void write(std::string_view text);
   void write_line(std::string_view text) {
+    // When the line and its LF both fit, the two writes below would only copy.
+    if (text.size() < capacity - used_) {
+      std::memcpy(buffer_ + used_, text.data(), text.size());
+      used_ += text.size();
+      buffer_[used_++] = '\n';
+      return;
+    }
     write(text);
     write(std::string_view("\n", 1));
   }
+  // Room for size bytes that write would take without flushing, or null when they do not
+  // fit. The caller writes its bytes there, then calls commit with how many it wrote (at most
+  // size): the same as write with those bytes.
+  char* room(std::size_t size) noexcept { return size <= capacity - used_ ? buffer_ + used_ : nullptr; }
+  void commit(std::size_t size) noexcept { used_ += size; }
   // Writes out what is buffered. Raises "text_write failed" on a failed write.
   void flush();
   // Writes out what is buffered and reports success; never raises. Used on the way out.

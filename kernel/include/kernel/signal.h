@@ -49,6 +49,8 @@ private:
   bool activity_observed_ = false;  // assignments must be seen even when unchanged
   bool active_ = false;             // queued for update in the next delta cycle
   resolution_fn resolve_ = nullptr; // resolution function over the drivers' values
+  bool one_passes_ = false;         // resolve_ gives a sole driver's value unchanged
+  const std::uint8_t* sole_slot_ = nullptr; // the slot of the only driver; null otherwise
   std::vector<driver> drivers_;     // in registration order
   std::vector<process*> sensitive_; // processes that run on an event, in registration order
   const type_info* info_ = nullptr; // the signal's declaration

@@ -60,8 +60,10 @@ public:
   }
   // Applies the overrides to the top. No top has generics: any override is a fatal error.
   void apply_top_generics();
+  // one_passes: resolve gives the value of a sole driver unchanged, so the kernel need not
+  // call it for a signal with one driver.
   signal& create_signal(const type_info& info, const instance& owner, std::uint8_t* storage,
-                        resolution_fn resolve);
+                        resolution_fn resolve, bool one_passes = false);
   // Sets the driving and the last value only; the effective value is not touched.
   static void init_driving_value(signal& s, std::uint8_t value) {
     s.driving_ = value;
@@ -114,6 +116,10 @@ private:
     std::uint64_t sequence;  // keeps equal times first in, first out
     process* proc;
   };
+  // The heap order of timed_: the earliest time on top, equal times first in, first out.
+  static bool later(const timed_wake& a, const timed_wake& b) {
+    return a.time != b.time ? a.time > b.time : a.sequence > b.sequence;
+  }
   void run_process(process& p);
   void update(signal& s);
 

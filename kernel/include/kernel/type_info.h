@@ -37,6 +37,7 @@ struct type_info {
   std::string_view source_file = {};           // the unit's source file, where it has one
   unsigned char mode = 0;                      // for a port: 0 in, 1 out
   bool activity_read = false;                  // a port whose activity must be observed
+  const void* address = nullptr;               // a package object's value: packages have no record
 };
 
 // Settings that a design unit was built for; main refuses a unit that disagrees.

@@ -1,4 +1,5 @@
 // The package's helpers, its constant nop and its elaboration.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -22,13 +23,20 @@ void print(std::string_view msg) {
 }
 
 std::string pad_left(std::int32_t num, std::int32_t width) {
-  char image[20];
-  const std::size_t length = kernel::integer_image(num, image);
-  // Only a wider field pads; a narrower one never cuts the image.
-  if (width <= 0 || static_cast<std::size_t>(width) <= length) return std::string(image, length);
-  std::string result(static_cast<std::size_t>(width), ' ');
-  result.replace(result.size() - length, length, image, length);
+  const std::size_t length = kernel::integer_image_length(num);
+  std::string result(std::max(length, width > 0 ? static_cast<std::size_t>(width) : 0), ' ');
+  pad_left(num, width, result.data());
   return result;
+}
+
+std::size_t pad_left(std::int32_t num, std::int32_t width, char* out) {
+  const std::size_t length = kernel::integer_image_length(num);
+  // Only a wider field pads; a narrower one never cuts the image.
+  const std::size_t blanks =
+      width > 0 && static_cast<std::size_t>(width) > length ? static_cast<std::size_t>(width) - length : 0;
+  for (std::size_t i = 0; i < blanks; ++i) out[i] = ' ';
+  kernel::integer_image(num, out + blanks);
+  return blanks + length;
 }
 
 // --- vector predicates and memory index ----------------------------------------------------
@@ -106,11 +114,12 @@ constexpr kernel::type_info enumeration(std::string_view name,
 }
 
 // The package's declarations in declaration order. nop's value is package data, not part of
-// an instance record, so its offset stays 0.
+// an instance record: the type information holds its address instead of an offset.
 const kernel::type_info nop_info{.kind = kernel::info_kind::constant,
                                  .name = "nop",
                                  .owner = &package,
-                                 .type_name = "std_logic_vector"};
+                                 .type_name = "std_logic_vector",
+                                 .address = &nop};
 const kernel::type_info fwd_type_info = enumeration("fwd_type", fwd_type_literals);
 const kernel::type_info instruction_type_info =
     enumeration("instruction_type", instruction_type_literals);

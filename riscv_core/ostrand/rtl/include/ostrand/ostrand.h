@@ -1,6 +1,7 @@
 // Package ostrand of library riscv: the processor core's shared definitions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -120,6 +121,8 @@ void print(std::string_view msg);
 // The decimal image of num, right-aligned after blanks to width characters when it is
 // shorter; otherwise the image itself, never cut.
 std::string pad_left(std::int32_t num, std::int32_t width);
+// The same into out, which has room for max(width, 11) characters; returns the length.
+std::size_t pad_left(std::int32_t num, std::int32_t width, char* out);
 
 // --- vector predicates and memory index ----------------------------------------------------
 

@@ -1,0 +1,159 @@
+// Lines found in files of many short lines, against a splitter written here, and lines that
+// keep their characters when the file's buffer moves on.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "kernel/image.h"
+#include "kernel/textio.h"
+#include "test_support.h"
+
+namespace {
+
+using lines = std::vector<std::string>;
+
+// LF, CR LF and a lone CR each end a line; a last line without a line end counts.
+lines split_lines(const std::string& text) {
+  lines out;
+  std::string current;
+  bool open = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n' || c == '\r') {
+      out.push_back(current);
+      current.clear();
+      open = false;
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      current += c;
+      open = true;
+    }
+  }
+  if (open) out.push_back(current);
+  return out;
+}
+
+lines read_all(const std::string& path) {
+  kernel::text_file f;
+  f.open(path);
+  lines out;
+  kernel::line l;
+  while (!f.at_end()) {
+    f.read_line(l);
+    out.emplace_back(l.view());
+  }
+  return out;
+}
+
+TEST(LineScan, ShortLinesOfEveryLengthAndLineEndAgreeWithASplitter) {
+  // Bytes that differ from LF or CR in one bit, the high bit or not at all, so that a scan
+  // that looks at several bytes at once has something to confuse.
+  const char alphabet[] = {'a', '\n', '\r', '\x0b', '\x0c', '\x8a', '\x8d', '\0', '\xff', ' '};
+  std::uint64_t state = 12345;
+  std::string text;
+  while (text.size() < 3 * 65536 + 1000) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const std::size_t length = (state >> 33) % 20;
+    for (std::size_t k = 0; k < length; ++k) {
+      state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+      const char c = alphabet[(state >> 40) % 10];
+      text += c == '\n' || c == '\r' ? 'b' : c;
+    }
+    const char* ends[] = {"\n", "\r", "\r\n"};
+    text += ends[(state >> 50) % 3];
+  }
+  for (const std::string& tail : {std::string(), std::string("no line end")}) {
+    SCOPED_TRACE(tail);
+    const std::string content = text + tail;
+    const lines expected = split_lines(content);
+    const lines got = read_all(test_support::write_temp_file(content));
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      ASSERT_EQ(got[i], expected[i]) << "line " << i;
+    }
+  }
+  test_support::remove_temp_files();
+}
+
+TEST(LineScan, ACopyOfALineKeepsItsCharactersWhenTheFileReadsOn) {
+  std::string text;
+  for (int i = 0; i < 40000; ++i) text += "line " + std::to_string(i) + "\n";
+  kernel::text_file f;
+  f.open(test_support::write_temp_file(text));
+  kernel::line l;
+  f.read_line(l);
+  const kernel::line first = l;
+  kernel::line appended;
+  appended = l;
+  appended.append("+");
+  for (int i = 1; i < 40000; ++i) f.read_line(l);
+  EXPECT_EQ(l.view(), "line 39999");
+  EXPECT_EQ(first.view(), "line 0");
+  EXPECT_EQ(appended.view(), "line 0+");
+  test_support::remove_temp_files();
+}
+
+TEST(LineScan, ALineKeepsItsCharactersWhenAtEndLoadsTheNextPartOfTheFile) {
+  // The reader asks at_end after every line, also after the data line it hands out; a line
+  // that ends exactly where a buffer load ends must survive the next load.
+  for (std::size_t end : {65534u, 65535u, 65536u, 65537u, 131072u}) {
+    for (const char* line_end : {"\n", "\r", "\r\n"}) {
+      SCOPED_TRACE(std::to_string(end) + " " +
+                   (line_end[1]           ? "crlf"
+                    : line_end[0] == '\n' ? "lf"
+                                          : "cr"));
+      const std::string last = "1 0 1";
+      const std::string ends(line_end);
+      std::string text(end - last.size() - ends.size() - 1, 'p');
+      text += "\n" + last + ends + "9 9 9\n";
+      kernel::text_file f;
+      f.open(test_support::write_temp_file(text));
+      kernel::line l;
+      f.read_line(l);
+      f.read_line(l);
+      ASSERT_EQ(l.view(), last);
+      ASSERT_FALSE(f.at_end());
+      EXPECT_EQ(l.view(), last);
+      f.read_line(l);
+      EXPECT_EQ(l.view(), "9 9 9");
+    }
+  }
+  test_support::remove_temp_files();
+}
+
+TEST(LineScan, AppendingToALineReadFromAFileKeepsWhatWasLeft) {
+  kernel::text_file f;
+  f.open(test_support::write_temp_file("abc\ndef\n"));
+  kernel::line l;
+  f.read_line(l);
+  l.take();
+  l.append("XY");
+  EXPECT_EQ(l.view(), "bcXY");
+  f.read_line(l);
+  EXPECT_EQ(l.view(), "def");
+  test_support::remove_temp_files();
+}
+
+TEST(IntegerImage, EveryDigitCountAndBothEnds) {
+  std::vector<std::int64_t> values = {std::numeric_limits<std::int64_t>::min(),
+                                      std::numeric_limits<std::int64_t>::max(), 0};
+  std::int64_t p = 1;
+  for (int digits = 1; digits <= 18; ++digits, p *= 10) {
+    for (std::int64_t v : {p - 1, p, p + 1, 7 * p + 3}) {
+      values.push_back(v);
+      values.push_back(-v);
+    }
+  }
+  for (std::int64_t v : values) {
+    SCOPED_TRACE(v);
+    char out[24];
+    const std::size_t n = kernel::integer_image(v, out);
+    EXPECT_EQ(std::string(out, n), std::to_string(v));
+    EXPECT_EQ(kernel::integer_image_length(v), n);
+  }
+}
+
+} // namespace
