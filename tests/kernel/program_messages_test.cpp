@@ -19,6 +19,8 @@ struct probe_case {
   int exit_status;
 };
 
+void PrintTo(const probe_case& c, std::ostream* os) { *os << '"' << c.scenario << '"'; }
+
 class ProbeScenario : public ::testing::TestWithParam<probe_case> {};
 
 TEST_P(ProbeScenario, PrintsExactlyTheseLines) {

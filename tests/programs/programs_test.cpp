@@ -32,6 +32,8 @@ struct golden_case {
   int exit_status;
 };
 
+void PrintTo(const golden_case& c, std::ostream* os) { *os << c.name; }
+
 class Golden : public ::testing::TestWithParam<golden_case> {};
 
 TEST_P(Golden, OutputMatchesTheExpectedFileByteForByte) {
