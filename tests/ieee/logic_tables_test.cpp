@@ -15,19 +15,29 @@ constexpr char values[] = "UX01ZWLH-";
 enum class level { u, zero, one, unknown };
 level level_of(char c) {
   switch (c) {
-  case 'U': return level::u;
-  case '0': case 'L': return level::zero;
-  case '1': case 'H': return level::one;
-  default: return level::unknown;
+  case 'U':
+    return level::u;
+  case '0':
+  case 'L':
+    return level::zero;
+  case '1':
+  case 'H':
+    return level::one;
+  default:
+    return level::unknown;
   }
 }
 
 char model_not(char a) {
   switch (level_of(a)) {
-  case level::u: return 'U';
-  case level::zero: return '1';
-  case level::one: return '0';
-  default: return 'X';
+  case level::u:
+    return 'U';
+  case level::zero:
+    return '1';
+  case level::one:
+    return '0';
+  default:
+    return 'X';
   }
 }
 
@@ -65,7 +75,9 @@ char model_resolve(char a, char b) {
   return strength(a) == 2 ? 'X' : 'W';
 }
 
-std_ulogic v(char c) { return *ieee::from_char(c); }
+std_ulogic v(char c) {
+  return *ieee::from_char(c);
+}
 
 TEST(LogicTables, NotOnEveryValue) {
   for (char a : std::string(values)) {
@@ -94,7 +106,7 @@ TEST(LogicTables, BinaryOperatorsAndResolutionOnAllPairs) {
 TEST(LogicTables, ResolutionOfOneDriverPassesItsValueAndOfManyFoldsFromZ) {
   for (char a : std::string(values)) {
     const std::uint8_t one = ieee::code(v(a));
-    EXPECT_EQ(ieee::resolved(&one, 1), one) << a;  // even '-' passes unchanged
+    EXPECT_EQ(ieee::resolved(&one, 1), one) << a; // even '-' passes unchanged
   }
   const std::uint8_t three[3] = {ieee::code(v('Z')), ieee::code(v('L')), ieee::code(v('H'))};
   EXPECT_EQ(ieee::to_char(static_cast<std_ulogic>(ieee::resolved(three, 3))), 'W');

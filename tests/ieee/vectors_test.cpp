@@ -15,11 +15,11 @@ TEST(Vectors, RangesAndAccess) {
   EXPECT_EQ(index_range::to(0, 3).length(), 4u);
   EXPECT_EQ(index_range::downto(7, 4).length(), 4u);
   EXPECT_EQ(index_range::downto(0, 0).length(), 1u);
-  EXPECT_EQ(index_range::to(1, 0).length(), 0u);  // null range
+  EXPECT_EQ(index_range::to(1, 0).length(), 0u); // null range
   EXPECT_EQ(index_range::downto(0, 1).length(), 0u);
 
   auto v = *std_logic_vector::from_string("01HX", index_range::downto(7, 4));
-  EXPECT_EQ(v[7], '0'_sl);  // leftmost element
+  EXPECT_EQ(v[7], '0'_sl); // leftmost element
   EXPECT_EQ(v[4], 'X'_sl);
   EXPECT_EQ(v.pos(0), '0'_sl);
   v[5] = 'Z'_sl;

@@ -10,9 +10,9 @@
 namespace programs {
 
 struct program {
-  std::string name;         // pelmora, sulvane, ...
-  std::string binary;       // path of the built program
-  std::string vector_path;  // the fixed absolute path it reads
+  std::string name;        // pelmora, sulvane, ...
+  std::string binary;      // path of the built program
+  std::string vector_path; // the fixed absolute path it reads
 };
 
 const std::vector<program>& all_programs();

@@ -26,13 +26,15 @@ std::vector<std::string> split_lines(const std::string& out) {
 }
 
 struct golden_case {
-  const char* name;     // also the expected file's name
+  const char* name; // also the expected file's name
   const char* program;
   std::string vectors;
   int exit_status;
 };
 
-void PrintTo(const golden_case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const golden_case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Golden : public ::testing::TestWithParam<golden_case> {};
 
@@ -121,7 +123,7 @@ TEST(Programs, FailureCountEqualsTheFailedCaseLines) {
   EXPECT_EQ(failed, 12);
   EXPECT_EQ(lines[lines.size() - 2], "         12 TEST(S) FAILED");
   EXPECT_EQ(lines[lines.size() - 3], "         !! CRITICAL FAILURE !!");
-  EXPECT_EQ(r.exit_status, 0);  // failed cases do not change the exit status
+  EXPECT_EQ(r.exit_status, 0); // failed cases do not change the exit status
 }
 
 // The XNOR bench on every pair of the nine values, against the rule the IEEE 1164 tables
@@ -195,7 +197,7 @@ TEST_P(EveryProgram, ShippedVectorsPass) {
   EXPECT_EQ(lines[2], "     TESTBENCH: " + p.name);
   EXPECT_EQ(lines[lines.size() - 2], "         SUCCESS") << r.out;
   EXPECT_EQ(r.out.find("[FAIL]"), std::string::npos) << r.out;
-  EXPECT_GE(lines.size(), 9u + 10u);  // the file holds more than the truth table
+  EXPECT_GE(lines.size(), 9u + 10u); // the file holds more than the truth table
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, EveryProgram,

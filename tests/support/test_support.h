@@ -10,10 +10,10 @@
 namespace test_support {
 
 struct child_result {
-  std::string out;        // everything written to standard output
-  std::string err;        // everything written to standard error
-  int exit_status = -1;   // the exit status, or -1 when a signal ended the child
-  int signal = 0;         // the signal that ended the child, or 0
+  std::string out;      // everything written to standard output
+  std::string err;      // everything written to standard error
+  int exit_status = -1; // the exit status, or -1 when a signal ended the child
+  int signal = 0;       // the signal that ended the child, or 0
 };
 
 // Runs argv[0] with the arguments, standard input from /dev/null, and waits for it.

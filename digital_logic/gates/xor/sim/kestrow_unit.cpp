@@ -1,16 +1,16 @@
 // The elaboration unit of the program kestrow: it binds kestrow, xor_gate, and_gate and
 // nor_gate, supplies the settings descriptor and holds the program's entry.
-#include "kestrow.h"
 #include "kernel/unit.h"
 #include "kernel/unit_entry.h"
+#include "kestrow.h"
 #include "nor_gate/nor_gate.h"
 #include "xnor_gate/xnor_gate.h"
 
 extern "C" const kernel::settings_descriptor kernel_unit_settings{2008, 32, 64};
 
 namespace work {
-const kernel::binding kestrow_binding{sizeof(kestrow_record), &kestrow_declare,
-                                      &kestrow_statements, &kernel::empty_configuration};
+const kernel::binding kestrow_binding{sizeof(kestrow_record), &kestrow_declare, &kestrow_statements,
+                                      &kernel::empty_configuration};
 } // namespace work
 
 namespace riscv {
@@ -24,6 +24,6 @@ const kernel::binding nor_gate_binding{sizeof(nor_gate_arch), &nor_gate_arch::de
 
 extern "C" void kernel_unit_entry() {
   kernel::elaborate_top({&work::kestrow_sim_info(), sizeof(work::kestrow_record),
-                         &work::kestrow_context, &work::kestrow_declare,
-                         &work::kestrow_statements, &kernel::empty_configuration});
+                         &work::kestrow_context, &work::kestrow_declare, &work::kestrow_statements,
+                         &kernel::empty_configuration});
 }
