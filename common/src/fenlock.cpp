@@ -10,14 +10,8 @@ namespace fenlock {
 
 namespace {
 
-bool is_blank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-constexpr char comment_mark = '#';
-
 void skip_blanks(kernel::line& l) {
-  while (!l.empty() && is_blank(l.front())) l.take();
+  while (!l.empty() && (l.front() == ' ' || l.front() == '\t')) l.take();
 }
 
 const kernel::type_info* const package_children[] = {&file_reader_t_info};
@@ -56,26 +50,36 @@ void file_reader_t::open_file(std::string_view path) {
   is_open_ = true;
 }
 
-void file_reader_t::next_line(bool& valid) {
+void file_reader_t::next_line_general(bool& valid, bool line_read) {
   kernel::lock_guard guard(lock_);
   valid = false;
+  simple_line_ = false;
   if (!is_open_) return;
-  drop_line();
+  if (line_read) {
+    valid = keep_data_line();
+  } else {
+    drop_line();
+  }
   // The end-of-file test comes first, also once a data line has been found.
   while (!text_file_.at_end() && !valid) {
     text_file_.read_line(current_line_);
     has_line_ = true;
-    skip_blanks(current_line_);
-    if (current_line_.empty() || current_line_.front() == comment_mark) {
-      drop_line();
-    } else {
-      valid = true;
-    }
+    valid = keep_data_line();
   }
+}
+
+bool file_reader_t::keep_data_line() {
+  skip_blanks(current_line_);
+  if (current_line_.empty() || current_line_.front() == comment_mark) {
+    drop_line();
+    return false;
+  }
+  return true;
 }
 
 void file_reader_t::get_any_field(ieee::slv_ref value) {
   kernel::lock_guard guard(lock_);
+  simple_line_ = false;
   const auto all_zeros = [&] { std::fill(value.begin(), value.end(), ieee::std_ulogic::zero); };
   if (!has_line_) return all_zeros();
   kernel::line& l = current_line_;
@@ -128,6 +132,7 @@ const kernel::line* file_reader_t::current_line() const {
 // The line's storage is kept for the next line, so steady-state reading does not allocate.
 void file_reader_t::drop_line() {
   has_line_ = false;
+  simple_line_ = false;
   current_line_.clear();
 }
 

@@ -24,8 +24,8 @@ std::size_t digit_count(std::uint64_t v) {
 
 std::size_t integer_image(std::int64_t value, char* out) {
   // Work on the magnitude as unsigned so that the most negative value has an image too.
-  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
-                                      : static_cast<std::uint64_t>(value);
+  std::uint64_t magnitude =
+      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   std::size_t len = 0;
   if (value < 0) out[len++] = '-';
   len += digit_count(magnitude);
@@ -46,8 +46,8 @@ std::size_t integer_image(std::int64_t value, char* out) {
 }
 
 std::size_t integer_image_length(std::int64_t value) {
-  const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
-                                            : static_cast<std::uint64_t>(value);
+  const std::uint64_t magnitude =
+      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   return digit_count(magnitude) + (value < 0 ? 1 : 0);
 }
 

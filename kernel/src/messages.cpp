@@ -9,10 +9,14 @@ namespace kernel {
 namespace {
 std::string_view severity_name(severity s) {
   switch (s) {
-  case severity::note: return "note";
-  case severity::warning: return "warning";
-  case severity::error: return "error";
-  case severity::failure: return "failure";
+  case severity::note:
+    return "note";
+  case severity::warning:
+    return "warning";
+  case severity::error:
+    return "error";
+  case severity::failure:
+    return "failure";
   }
   return "?";
 }
@@ -46,8 +50,8 @@ void bound_check_failure(std::string_view file, std::uint32_t line) {
   throw fatal_error(std::move(m), true);
 }
 
-void index_check_failure(std::int64_t index, std::int64_t left, std::int64_t right,
-                         bool descending, std::string_view file, std::uint32_t line) {
+void index_check_failure(std::int64_t index, std::int64_t left, std::int64_t right, bool descending,
+                         std::string_view file, std::uint32_t line) {
   std::string m("index (");
   m.append(integer_image(index)).append(") out of bounds (").append(integer_image(left));
   m.append(descending ? " downto " : " to ").append(integer_image(right)).append(") at ");
@@ -55,10 +59,16 @@ void index_check_failure(std::int64_t index, std::int64_t left, std::int64_t rig
   throw fatal_error(std::move(m), true);
 }
 
-void null_access() { throw fatal_error("NULL access dereferenced", true); }
+void null_access() {
+  throw fatal_error("NULL access dereferenced", true);
+}
 
-void text_write_failed() { throw fatal_error("text_write failed", false); }
+void text_write_failed() {
+  throw fatal_error("text_write failed", false);
+}
 
-void fatal(std::string message) { throw fatal_error(std::move(message), false); }
+void fatal(std::string message) {
+  throw fatal_error(std::move(message), false);
+}
 
 } // namespace kernel

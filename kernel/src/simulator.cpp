@@ -12,10 +12,12 @@ namespace kernel {
 
 simulator* simulator::current_ = nullptr;
 
-simulator::simulator() : previous_(current_) { current_ = this; }
+simulator::simulator() : previous_(current_) {
+  current_ = this;
+}
 
 simulator::~simulator() {
-  processes_.clear();  // coroutine frames first: they may refer to instance records
+  processes_.clear(); // coroutine frames first: they may refer to instance records
   for (auto it = finalizers_.rbegin(); it != finalizers_.rend(); ++it) (*it)();
   current_ = previous_;
 }
@@ -27,12 +29,11 @@ process::~process() {
 // --- elaboration -----------------------------------------------------------------------------
 
 void* simulator::allocate_zeroed(std::size_t size) {
-  blocks_.push_back(std::make_unique<std::byte[]>(size == 0 ? 1 : size));  // value-initialised
+  blocks_.push_back(std::make_unique<std::byte[]>(size == 0 ? 1 : size)); // value-initialised
   return blocks_.back().get();
 }
 
-void simulator::register_top(std::size_t package_capacity, const type_info& arch,
-                             instance& top) {
+void simulator::register_top(std::size_t package_capacity, const type_info& arch, instance& top) {
   top_ = &top;
   top_info_ = &arch;
   package_capacity_ = package_capacity;
@@ -56,8 +57,7 @@ void simulator::apply_top_generics() {
 }
 
 signal& simulator::create_signal(const type_info& info, const instance& owner,
-                                 std::uint8_t* storage, resolution_fn resolve,
-                                 bool one_passes) {
+                                 std::uint8_t* storage, resolution_fn resolve, bool one_passes) {
   auto s = std::make_unique<signal>();
   s->value_ = storage;
   s->driving_ = *storage;
@@ -101,6 +101,7 @@ void simulator::register_driver(signal& s, const std::uint8_t* slot) {
   if (current_process_ == nullptr) fatal("driver registered with no current process");
   s.drivers_.push_back({current_process_, slot});
   s.sole_slot_ = s.drivers_.size() == 1 ? slot : nullptr;
+  s.passing_slot_ = s.one_passes_ || s.resolve_ == nullptr ? s.sole_slot_ : nullptr;
 }
 
 void simulator::register_sensitivity(signal& s) {
@@ -110,10 +111,13 @@ void simulator::register_sensitivity(signal& s) {
 
 // --- run time ----------------------------------------------------------------------------------
 
-void simulator::schedule_resume(sim_time delay) {
-  timed_.push_back({saturating_add(now_, delay), sequence_++, current_process_});
-  // A single wait is a heap already.
-  if (timed_.size() > 1) std::push_heap(timed_.begin(), timed_.end(), later);
+void simulator::schedule_in_heap(const timed_wake& wake) {
+  if (has_next_wake_) {
+    timed_.push_back(next_wake_); // a single wait is a heap already
+    has_next_wake_ = false;
+  }
+  timed_.push_back(wake);
+  std::push_heap(timed_.begin(), timed_.end(), later);
 }
 
 void wait_forever_awaiter::await_suspend(std::coroutine_handle<>) const noexcept {
@@ -137,19 +141,20 @@ void wait_forever_awaiter::await_suspend(std::coroutine_handle<>) const noexcept
   }
 }
 
-[[gnu::always_inline]] inline void simulator::update(signal& s) {
-  s.active_ = false;
-  std::uint8_t v;
+std::uint8_t simulator::resolve(signal& s) {
   if (s.sole_slot_ != nullptr) {
     const std::uint8_t one = *s.sole_slot_;
-    v = s.one_passes_ || s.resolve_ == nullptr ? one : s.resolve_(&one, 1);
-  } else if (s.drivers_.empty()) {
-    v = s.driving_;
-  } else {
-    values_.clear();
-    for (const driver& d : s.drivers_) values_.push_back(*d.slot);
-    v = s.resolve_ != nullptr ? s.resolve_(values_.data(), values_.size()) : values_.back();
+    return s.resolve_ != nullptr ? s.resolve_(&one, 1) : one;
   }
+  if (s.drivers_.empty()) return s.driving_;
+  values_.clear();
+  for (const driver& d : s.drivers_) values_.push_back(*d.slot);
+  return s.resolve_ != nullptr ? s.resolve_(values_.data(), values_.size()) : values_.back();
+}
+
+[[gnu::always_inline]] inline void simulator::update(signal& s) {
+  s.active_ = false;
+  const std::uint8_t v = s.passing_slot_ != nullptr ? *s.passing_slot_ : resolve(s);
   s.driving_ = v;
   const bool event = v != *s.value_;
   if (event) {
@@ -158,7 +163,9 @@ void wait_forever_awaiter::await_suspend(std::coroutine_handle<>) const noexcept
     for (process* p : s.sensitive_) {
       if (!p->queued_) {
         p->queued_ = true;
-        runnable_.push_back(p);
+        p->next_runnable_ = nullptr;
+        *runnable_tail_ = p;
+        runnable_tail_ = &p->next_runnable_;
       }
     }
   }
@@ -184,21 +191,37 @@ void simulator::run() {
   for (std::size_t i = 0; i < processes_.size(); ++i) run_process(*processes_[i]);
   for (;;) {
     // Delta cycles at the current time: update the active signals, then run the processes
-    // that their events woke.
-    while (!active_.empty()) {
+    // that their events woke. Each list is taken whole before it is walked, so what the
+    // walk queues goes to the next cycle.
+    while (active_head_ != nullptr) {
       ++delta_;
-      updating_.swap(active_);
-      for (signal* s : updating_) update(*s);
-      updating_.clear();
-      running_.swap(runnable_);
-      for (process* p : running_) {
+      signal* s = active_head_;
+      active_head_ = nullptr;
+      active_tail_ = &active_head_;
+      do {
+        signal* const next = s->next_active_;
+        update(*s);
+        s = next;
+      } while (s != nullptr);
+      process* p = runnable_head_;
+      runnable_head_ = nullptr;
+      runnable_tail_ = &runnable_head_;
+      while (p != nullptr) {
+        process* const next = p->next_runnable_;
         p->queued_ = false;
         run_process(*p);
+        p = next;
       }
-      running_.clear();
+    }
+    // The next time: resume every process whose wait ends then, first in, first out.
+    if (has_next_wake_) {
+      has_next_wake_ = false;
+      now_ = next_wake_.time;
+      delta_ = 0;
+      run_process(*next_wake_.proc);
+      continue;
     }
     if (timed_.empty()) break;
-    // The next time: resume every process whose wait ends then, first in, first out.
     now_ = timed_.front().time;
     delta_ = 0;
     while (!timed_.empty() && timed_.front().time == now_) {
@@ -233,7 +256,9 @@ std::string process::path() const {
   return instance_path(*instance_) + "." + std::string(info_->name);
 }
 
-void* allocate_zeroed(std::size_t size) { return sim().allocate_zeroed(size); }
+void* allocate_zeroed(std::size_t size) {
+  return sim().allocate_zeroed(size);
+}
 
 instance& allocate_child(instance& owner, instance_entry& entry, const type_info& statement,
                          const binding& b) {
@@ -266,7 +291,9 @@ elaboration_flag*& flag_list() {
 }
 } // namespace
 
-elaboration_flag::elaboration_flag() : next_(flag_list()) { flag_list() = this; }
+elaboration_flag::elaboration_flag() : next_(flag_list()) {
+  flag_list() = this;
+}
 
 void clear_elaboration_flags_for_testing() {
   for (elaboration_flag* f = flag_list(); f != nullptr; f = f->next_) f->set_ = false;

@@ -4,19 +4,32 @@ namespace kernel {
 
 std::string_view kind_name(info_kind kind) {
   switch (kind) {
-  case info_kind::library: return "library";
-  case info_kind::package: return "package";
-  case info_kind::entity: return "entity";
-  case info_kind::architecture: return "architecture";
-  case info_kind::port: return "port";
-  case info_kind::signal: return "signal";
-  case info_kind::variable: return "variable";
-  case info_kind::constant: return "constant";
-  case info_kind::shared_variable: return "shared variable";
-  case info_kind::instance: return "instance";
-  case info_kind::process: return "process";
-  case info_kind::protected_type: return "protected type";
-  case info_kind::enumeration: return "enumeration";
+  case info_kind::library:
+    return "library";
+  case info_kind::package:
+    return "package";
+  case info_kind::entity:
+    return "entity";
+  case info_kind::architecture:
+    return "architecture";
+  case info_kind::port:
+    return "port";
+  case info_kind::signal:
+    return "signal";
+  case info_kind::variable:
+    return "variable";
+  case info_kind::constant:
+    return "constant";
+  case info_kind::shared_variable:
+    return "shared variable";
+  case info_kind::instance:
+    return "instance";
+  case info_kind::process:
+    return "process";
+  case info_kind::protected_type:
+    return "protected type";
+  case info_kind::enumeration:
+    return "enumeration";
   }
   return "?";
 }

@@ -63,6 +63,80 @@ TEST_F(FileReaderFormat, LinesOfAnyLength) {
   EXPECT_EQ(line_text(), "0");
 }
 
+// The fields of random short data lines, across several buffer loads, against a model of the
+// format written here: the inline paths of next_line and get_field take most of them, the
+// general paths the rest, and both must give the same values and leave the same line.
+TEST_F(FileReaderFormat, ShortLinesAcrossBufferLoadsAgreeWithAModel) {
+  // No 'X' or 'x': a run "0X..." would be a hexadecimal field.
+  const char pieces[] = {'0', '1', 'U', 'Z', 'W', 'L', 'H', '-', ' ', ' ', '\t', '#'};
+  std::uint64_t state = 4242;
+  const auto random = [&state](std::uint64_t n) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (state >> 33) % n;
+  };
+  std::string text;
+  while (text.size() < 2 * 65536 + 700) {
+    const std::size_t length = random(9);
+    for (std::size_t k = 0; k < length; ++k) text += pieces[random(sizeof pieces)];
+    const char* ends[] = {"\n", "\n", "\n", "\r\n", "\r"};
+    text += ends[random(5)];
+  }
+  // The model: a line is skipped when it is empty after its leading blanks or then starts
+  // with '#'. A field skips blanks; gives '0' at the end and at a '#', which also drops the
+  // line; otherwise takes the run up to a blank or '#' and decodes its first character.
+  struct expected_line {
+    std::string fields[3];
+    std::string rest;
+  };
+  std::vector<expected_line> expected;
+  std::string current;
+  const auto is_blank = [](char c) { return c == ' ' || c == '\t'; };
+  const auto finish_line = [&] {
+    std::size_t at = 0;
+    while (at < current.size() && is_blank(current[at])) ++at;
+    if (at == current.size() || current[at] == '#') return;
+    std::string rest = current.substr(at);
+    bool dropped = false;
+    expected_line e;
+    for (std::string& f : e.fields) {
+      std::size_t b = 0;
+      while (!dropped && b < rest.size() && is_blank(rest[b])) ++b;
+      if (dropped || b == rest.size()) {
+        f = "0";
+        if (!dropped) rest.clear();
+      } else if (rest[b] == '#') {
+        f = "0";
+        dropped = true;
+      } else {
+        std::size_t n = b;
+        while (n < rest.size() && !is_blank(rest[n]) && rest[n] != '#') ++n;
+        f = std::string(1, rest[b]);
+        rest = rest.substr(n);
+      }
+    }
+    e.rest = dropped ? no_field : rest;
+    expected.push_back(e);
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || text[i] == '\r') {
+      finish_line();
+      current.clear();
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      current += text[i];
+    }
+  }
+  open_text(text);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE("data line " + std::to_string(i));
+    ASSERT_TRUE(next());
+    for (const std::string& f : expected[i].fields) ASSERT_EQ(field(), f);
+    ASSERT_EQ(line_text(), expected[i].rest);
+  }
+  EXPECT_FALSE(next());
+  EXPECT_GT(expected.size(), 15000u);
+}
+
 // One get_field into one element from a data line that holds the field alone.
 struct one_element_case {
   std::string field;

@@ -29,8 +29,8 @@ kernel::task body() {
   if (what == "report") {
     kernel::report({"ieee/src/where.cpp", 12, 7}, kernel::report_kind::report,
                    kernel::severity::error, "something odd");
-    kernel::report({"lib/x.cpp", 1, 2}, kernel::report_kind::assertion,
-                   kernel::severity::warning, "careful");
+    kernel::report({"lib/x.cpp", 1, 2}, kernel::report_kind::assertion, kernel::severity::warning,
+                   "careful");
     co_await kernel::wait_for{1_fs};
     kernel::report({"a.cpp", 3, 4}, kernel::report_kind::report, kernel::severity::note, "late");
   } else if (what == "failure") {

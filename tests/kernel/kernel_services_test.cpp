@@ -23,10 +23,13 @@ TEST(Images, TimeUsesTheLargestUnitThatDividesIt) {
     kernel::sim_time t;
     const char* image;
   } cases[] = {
-      {0, "0ms"},           {1, "1fs"},          {999, "999fs"},       {1000, "1ps"},
-      {10_ns, "10ns"},      {20_ns, "20ns"},     {1500_ps, "1500ps"},  {1_us, "1us"},
-      {1001_ns, "1001ns"},  {3_ms, "3ms"},       {5000_ms, "5000ms"},  {10_ns + 1, "10000001fs"},
-      {-10_ns, "-10ns"},    {kernel::time_max, "9223372036854775807fs"},
+      {0, "0ms"},          {1, "1fs"},
+      {999, "999fs"},      {1000, "1ps"},
+      {10_ns, "10ns"},     {20_ns, "20ns"},
+      {1500_ps, "1500ps"}, {1_us, "1us"},
+      {1001_ns, "1001ns"}, {3_ms, "3ms"},
+      {5000_ms, "5000ms"}, {10_ns + 1, "10000001fs"},
+      {-10_ns, "-10ns"},   {kernel::time_max, "9223372036854775807fs"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.image);
@@ -53,7 +56,7 @@ void elaborate_b();
 void elaborate_a() {
   if (flag_a.test_and_set()) return;
   ++a_bodies;
-  elaborate_b();  // b depends on a again: that call must return at once
+  elaborate_b(); // b depends on a again: that call must return at once
   kernel::sim().register_package(pkg_a);
 }
 void elaborate_b() {
@@ -70,7 +73,7 @@ TEST(OnceOnlyElaboration, SecondCallAndCallDuringElaborationReturnAtOnce) {
   elaborate_b();
   EXPECT_EQ(a_bodies, 1);
   ASSERT_EQ(fk.sim().packages().size(), 2u);
-  EXPECT_EQ(fk.sim().packages()[0], &pkg_b);  // b finished first: a was still elaborating
+  EXPECT_EQ(fk.sim().packages()[0], &pkg_b); // b finished first: a was still elaborating
   EXPECT_EQ(fk.sim().packages()[1], &pkg_a);
   EXPECT_TRUE(flag_a.is_set());
 }
@@ -106,7 +109,8 @@ TEST(Elaboration, ZeroFilledRecordsAndInstancePaths) {
   top->info = &arch;
   static int declared = 0;
   declared = 0;
-  const kernel::binding b{sizeof(record), [](kernel::instance& i) {
+  const kernel::binding b{sizeof(record),
+                          [](kernel::instance& i) {
                             i.info = &child_arch;
                             ++declared;
                           },
@@ -118,7 +122,8 @@ TEST(Elaboration, ZeroFilledRecordsAndInstancePaths) {
   EXPECT_EQ(declared, 1);
   EXPECT_EQ(kernel::instance_path(*top), ".bench(sim)");
   EXPECT_EQ(kernel::instance_path(child), ".bench(sim).dut");
-  auto& p = fk.sim().register_sensitized(proc, child, [](void*) {}, nullptr);
+  auto& p = fk.sim().register_sensitized(
+      proc, child, [](void*) {}, nullptr);
   EXPECT_EQ(p.path(), ".bench(sim).dut.P0");
   EXPECT_EQ(fk.sim().current_process(), &p);
 }
@@ -129,7 +134,7 @@ TEST(ScratchStack, ReleaseToAMarkReusesTheMemoryAndKeepsOlderAllocations) {
   std::memcpy(keep, "kept", 5);
   const auto m = s.mark();
   void* first = s.allocate(100);
-  s.allocate(100000);  // a second block
+  s.allocate(100000); // a second block
   s.release(m);
   EXPECT_EQ(s.allocate(100), first);
   EXPECT_STREQ(keep, "kept");
@@ -139,7 +144,7 @@ TEST(ScratchStack, ReleaseToAMarkReusesTheMemoryAndKeepsOlderAllocations) {
     s.allocate(50000);
     s.allocate(64);
   }
-  EXPECT_EQ(s.reserved(), reserved);  // steady use does not grow the stack
+  EXPECT_EQ(s.reserved(), reserved); // steady use does not grow the stack
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(s.allocate(8, 64)) % 64, 0u);
 }
 

@@ -78,6 +78,78 @@ TEST(LineScan, ShortLinesOfEveryLengthAndLineEndAgreeWithASplitter) {
   test_support::remove_temp_files();
 }
 
+TEST(LineScan, TheShortLineFastPathAgreesWithASplitterAcrossBufferLoads) {
+  // Short lines of every length from 0 to 9 with every line end, so that some fit the inline
+  // read and others, and those at the end of a buffer load, are left to read_line.
+  std::uint64_t state = 777;
+  std::string text;
+  while (text.size() < 3 * 65536 + 500) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const std::size_t length = (state >> 33) % 10;
+    for (std::size_t k = 0; k < length; ++k)
+      text += static_cast<char>('a' + (state >> (k + 8)) % 26);
+    const char* ends[] = {"\n", "\n", "\n", "\r", "\r\n"};
+    text += ends[(state >> 50) % 5];
+  }
+  const lines expected = split_lines(text);
+  kernel::text_file f;
+  f.open(test_support::write_temp_file(text));
+  lines got;
+  std::size_t fast = 0;
+  kernel::line l;
+  while (!f.at_end()) {
+    if (f.read_short_line(l)) {
+      ++fast;
+    } else {
+      f.read_line(l);
+    }
+    got.emplace_back(l.view());
+  }
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], expected[i]) << "line " << i;
+  // Both ways were taken, or the test would not test the fast path.
+  EXPECT_GT(fast, got.size() / 3);
+  EXPECT_LT(fast, got.size());
+  test_support::remove_temp_files();
+}
+
+TEST(LineScan, TheShortLineFastPathLeavesEveryOtherLineToReadLine) {
+  struct decline_case {
+    const char* name;
+    std::string text;
+    std::string first; // the first line, as read_line gives it
+  };
+  const std::vector<decline_case> cases = {
+      {"a CR, maybe half of a CR LF", "1 0 1\r\n0 0 0\n", "1 0 1"},
+      {"eight characters", "1 0 1 01\n0 0 0\n", "1 0 1 01"},
+      {"fewer than nine bytes left", "1 0 1\n0\n", "1 0 1"},
+      {"no line end", "1 0 1 1 1 1", "1 0 1 1 1 1"},
+  };
+  for (const decline_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kernel::text_file f;
+    f.open(test_support::write_temp_file(c.text));
+    kernel::line l;
+    l.assign("before");
+    ASSERT_FALSE(f.at_end());
+    EXPECT_FALSE(f.read_short_line(l));
+    EXPECT_EQ(l.view(), "before");
+    f.read_line(l);
+    EXPECT_EQ(l.view(), c.first);
+  }
+  // A LF with bytes after it in the buffer: taken inline, and the line borrows it whole.
+  kernel::text_file f;
+  f.open(test_support::write_temp_file("1 0 1\n0 0 0\n"));
+  kernel::line l;
+  ASSERT_FALSE(f.at_end());
+  ASSERT_TRUE(f.read_short_line(l));
+  EXPECT_EQ(l.view(), "1 0 1");
+  f.read_line(l);
+  EXPECT_EQ(l.view(), "0 0 0");
+  EXPECT_TRUE(f.at_end());
+  test_support::remove_temp_files();
+}
+
 TEST(LineScan, ACopyOfALineKeepsItsCharactersWhenTheFileReadsOn) {
   std::string text;
   for (int i = 0; i < 40000; ++i) text += "line " + std::to_string(i) + "\n";

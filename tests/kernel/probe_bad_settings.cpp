@@ -4,4 +4,6 @@
 
 extern "C" const kernel::settings_descriptor kernel_unit_settings{2008, 64, 64};
 
-extern "C" void kernel_unit_entry() { kernel::standard_output().write_line("elaborated"); }
+extern "C" void kernel_unit_entry() {
+  kernel::standard_output().write_line("elaborated");
+}

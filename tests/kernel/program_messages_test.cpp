@@ -19,7 +19,9 @@ struct probe_case {
   int exit_status;
 };
 
-void PrintTo(const probe_case& c, std::ostream* os) { *os << '"' << c.scenario << '"'; }
+void PrintTo(const probe_case& c, std::ostream* os) {
+  *os << '"' << c.scenario << '"';
+}
 
 class ProbeScenario : public ::testing::TestWithParam<probe_case> {};
 
@@ -47,8 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "finished\n",
                    0},
         probe_case{"failure",
-                   "started\na.cpp:3:4:@10ns:(report failure): stop here\n$simulation failed\n",
-                   1},
+                   "started\na.cpp:3:4:@10ns:(report failure): stop here\n$simulation failed\n", 1},
         probe_case{"open",
                    "started\n$cannot open file \"/nonexistent/file.txt\"\n"
                    "in process .probe(sim).P0\n$simulation failed\n",

@@ -18,7 +18,9 @@ const kernel::type_info sig_b{kernel::info_kind::signal, "b"};
 const kernel::type_info proc_p{kernel::info_kind::process, "P0"};
 const kernel::type_info proc_q{kernel::info_kind::process, "P1"};
 
-std::uint8_t last_driver_wins(const std::uint8_t* v, std::size_t n) { return v[n - 1]; }
+std::uint8_t last_driver_wins(const std::uint8_t* v, std::size_t n) {
+  return v[n - 1];
+}
 std::uint8_t max_of(const std::uint8_t* v, std::size_t n) {
   std::uint8_t m = 0;
   for (std::size_t i = 0; i < n; ++i) m = std::max(m, v[i]);
@@ -46,7 +48,7 @@ struct copy_design {
   std::uint8_t a_slot = 0, b_slot = 0;
   kernel::signal* sa = nullptr;
   kernel::signal* sb = nullptr;
-  std::vector<std::pair<sim_time, std::uint8_t>> script;  // (delay before, value) for P0
+  std::vector<std::pair<sim_time, std::uint8_t>> script; // (delay before, value) for P0
 
   static void copy(void* ctx) {
     auto& d = *static_cast<copy_design*>(ctx);
@@ -81,13 +83,13 @@ TEST(SimulationCycle, AssignmentTakesEffectOneDeltaLaterAndEventsOnlyOnChange) {
   fk.sim().set_observer(&r);
   fk.sim().run();
   const std::vector<std::string> expected = {
-      "0/0:run P1",           // initialisation, in table order
+      "0/0:run P1", // initialisation, in table order
       "0/0:run P0",
-      "0/1:update b=0",       // P1 assigned the unchanged 0: no event
-      "0/1:event a=1",        // P0's assignment, one delta later
+      "0/1:update b=0", // P1 assigned the unchanged 0: no event
+      "0/1:event a=1",  // P0's assignment, one delta later
       "0/1:run P1",
       "0/2:event b=1",
-      "10000000/0:run P0",    // same value again: the signal is updated, without an event
+      "10000000/0:run P0", // same value again: the signal is updated, without an event
       "10000000/1:update a=1",
       "20000000/0:run P0",
       "20000000/1:event a=2",
@@ -133,9 +135,21 @@ TEST(SimulationCycle, SeveralDriversAreResolvedTogether) {
   slots[0] = &slot1;
   slots[1] = &slot2;
   sig = &s;
-  k.register_sensitized(proc_p, head, [](void*) { *slots[0] = 4; kernel::sim().assign(*sig); }, nullptr);
+  k.register_sensitized(
+      proc_p, head,
+      [](void*) {
+        *slots[0] = 4;
+        kernel::sim().assign(*sig);
+      },
+      nullptr);
   k.register_driver(s, &slot1);
-  k.register_sensitized(proc_q, head, [](void*) { *slots[1] = 6; kernel::sim().assign(*sig); }, nullptr);
+  k.register_sensitized(
+      proc_q, head,
+      [](void*) {
+        *slots[1] = 6;
+        kernel::sim().assign(*sig);
+      },
+      nullptr);
   k.register_driver(s, &slot2);
   ASSERT_EQ(s.drivers().size(), 2u);
   k.run();

@@ -41,7 +41,8 @@ TEST(TextFile, LineEndsAndEdges) {
       {"last line without line end", "a\nlast", {"a", "last"}},
       {"empty lines", "\n\n\r\n\r", {"", "", "", ""}},
       {"line longer than 128", long_line + "\nx", {long_line, "x"}},
-      {"nul and high bytes are characters", std::string("a\0b\xa0\xff\n", 6),
+      {"nul and high bytes are characters",
+       std::string("a\0b\xa0\xff\n", 6),
        {std::string("a\0b\xa0\xff", 5)}},
   };
   for (const auto& c : cases) {
@@ -74,7 +75,7 @@ TEST(TextFile, AtEndLooksWithoutTakingAndReopenStartsOver) {
   f.read_line(l);
   EXPECT_EQ(l.view(), "one");
   f.close();
-  f.close();  // nothing when closed
+  f.close(); // nothing when closed
   f.open(path);
   f.read_line(l);
   EXPECT_EQ(l.view(), "one");

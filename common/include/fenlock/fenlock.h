@@ -45,28 +45,55 @@ public:
   // that cannot be opened is the kernel's fatal error "cannot open file".
   void open_file(std::string_view path);
   // Moves to the next data line, dropping what is left of the current one; valid tells
-  // whether there was one. At the file's end the reader has no current line.
-  void next_line(bool& valid);
+  // whether there was one. At the file's end the reader has no current line. Inlined into the
+  // caller whatever its size (so is get_field): the call would cost more than the common work.
+  [[gnu::always_inline]] void next_line(bool& valid) {
+    // The common data line, inline: with the lock free and nothing here that can fail or
+    // call out, taking and leaving the lock would change nothing anyone can see.
+    if (lock_.depth() == 0 && is_open_ && text_file_.read_short_line(current_line_)) {
+      has_line_ = true;
+      if (!current_line_.empty() && !is_blank(current_line_.front()) &&
+          current_line_.front() != comment_mark) {
+        simple_line_ = is_simple(current_line_.view());
+        valid = true;
+        return;
+      }
+      return next_line_general(valid, true);
+    }
+    next_line_general(valid, false);
+  }
   // Decodes the next field of the current data line into value, leftmost element first.
   // value is all '0' when there is no field left or the field position holds a '#' (which
   // also drops the rest of the line); all 'U' after a decoding error, which the decoding
   // reports.
-  void get_field(ieee::slv_ref value) {
-    kernel::lock_guard guard(lock_);
+  [[gnu::always_inline]] void get_field(ieee::slv_ref value) {
     // The common field, one logic-value character into one element, inline: READ takes just
-    // that character and reports nothing.
-    if (has_line_ && value.size() == 1) {
+    // that character and reports nothing. The lock is left alone as in next_line.
+    if (value.size() == 1 && lock_.depth() == 0) {
       const std::string_view rest = current_line_.view();
-      std::size_t at = 0;
-      while (at < rest.size() && (rest[at] == ' ' || rest[at] == '\t')) ++at;
-      const std::size_t next = at + 1;
-      if (next < rest.size() ? rest[next] == ' ' || rest[next] == '\t' || rest[next] == '#'
-                             : next == rest.size()) {
-        const std::int8_t code = ieee::char_codes[static_cast<unsigned char>(rest[at])];
-        if (code >= 0) {
-          current_line_.skip(next);
-          value.pos(0) = static_cast<ieee::std_ulogic>(code);
-          return;
+      if (simple_line_) {
+        // What is left starts with a character (an odd count is left) or with the space
+        // before the next one. Past the last field, the general path gives all '0'.
+        const std::size_t at = rest.size() % 2 == 1 ? 0 : 1;
+        if (at < rest.size()) {
+          const std::int8_t code = ieee::char_codes[static_cast<unsigned char>(rest[at])];
+          if (code >= 0) {
+            current_line_.skip(at + 1);
+            value.pos(0) = static_cast<ieee::std_ulogic>(code);
+            return;
+          }
+        }
+      } else if (has_line_) {
+        // At most one blank before the field here; more, and the general path skips them.
+        const std::size_t at = rest.size() > 1 && is_blank(rest[0]) ? 1 : 0;
+        const std::size_t next = at + 1;
+        if (next <= rest.size()) {
+          const std::int8_t code = ieee::char_codes[static_cast<unsigned char>(rest[at])];
+          if (code >= 0 && (next == rest.size() || ends_field(rest[next]))) {
+            current_line_.skip(next);
+            value.pos(0) = static_cast<ieee::std_ulogic>(code);
+            return;
+          }
         }
       }
     }
@@ -83,15 +110,37 @@ public:
 
 private:
   static constexpr std::size_t max_field = 64; // longest field; longer runs are split
+  static constexpr char comment_mark = '#';
+  static bool is_blank(char c) { return c == ' ' || c == '\t'; }
+  static bool ends_field(char c) { return is_blank(c) || c == comment_mark; }
+  // True for a line of single characters, each but the last followed by one space, such as
+  // "1 0 1": every field is then one character, and the inline get_field finds the next one
+  // from the count of characters left alone. Its characters are checked as they are taken.
+  static bool is_simple(std::string_view l) {
+    if (l.size() % 2 == 0) return false;
+    for (std::size_t i = 1; i < l.size(); i += 2) {
+      if (l[i] != ' ') return false;
+    }
+    return true;
+  }
   void drop_line();
-  // get_field for every field but a one-character one into one element.
+  // next_line under the lock for every case the inline part does not finish. line_read: the
+  // inline part has already replaced the current line with the next line of the file.
+  void next_line_general(bool& valid, bool line_read);
+  // Takes the current line's leading blanks; true when it is a data line. Otherwise the line
+  // is dropped.
+  bool keep_data_line();
+  // get_field for every field the inline part does not take, under the lock.
   void get_any_field(ieee::slv_ref value);
 
   mutable kernel::protected_lock lock_; // held by every operation
   kernel::text_file text_file_;         // the test-vector file; reused when reopened
   bool is_open_ = false;                // from open_file until close_file
   bool has_line_ = false;               // current_line_ holds a line; false stands for null
-  kernel::line current_line_;           // its storage is reused from line to line
+  // The current line is simple (is_simple) and only the inline get_field has taken from it,
+  // so what is left starts at the line's start or right after one of its characters.
+  bool simple_line_ = false;
+  kernel::line current_line_; // its storage is reused from line to line
 };
 
 } // namespace fenlock

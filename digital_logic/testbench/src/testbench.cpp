@@ -17,21 +17,21 @@ using ieee::operator""_sl;
 using kernel::info_kind;
 
 bench_type_info::bench_type_info(const bench_definition& def, const bench_layout& layout)
-    : def_(def), layout_(layout),
-      title_(std::string("     TESTBENCH: ") + std::string(def.name)),
+    : def_(def), layout_(layout), title_(std::string("     TESTBENCH: ") + std::string(def.name)),
       entity_{info_kind::entity, def.name, &kernel::library_work},
-      arch_{info_kind::architecture, "sim", &entity_},
-      s_a_{info_kind::signal, "s_a", &arch_, "std_logic", layout.s_a},
-      s_b_{info_kind::signal, "s_b", &arch_, "std_logic", layout.s_b},
-      s_y_{info_kind::signal, "s_y", &arch_, "std_logic", layout.s_y},
+      arch_{info_kind::architecture, "sim", &entity_}, s_a_{info_kind::signal, "s_a", &arch_,
+                                                            "std_logic", layout.s_a},
+      s_b_{info_kind::signal, "s_b", &arch_, "std_logic", layout.s_b}, s_y_{info_kind::signal,
+                                                                            "s_y", &arch_,
+                                                                            "std_logic",
+                                                                            layout.s_y},
       reader_{info_kind::shared_variable, "reader", &arch_, "file_reader_t", layout.reader},
       vector_path_{info_kind::constant, "vector_path", &arch_, "string", layout.vector_path},
       dut_{info_kind::instance, "dut", &arch_, def.gate, layout.dut},
-      p0_{info_kind::process, "P0", &arch_, {}, layout.p0},
-      v_a_{info_kind::variable, "v_a", &p0_, "std_logic_vector",
-           offsetof(bench_process_area, v_a)},
-      v_b_{info_kind::variable, "v_b", &p0_, "std_logic_vector",
-           offsetof(bench_process_area, v_b)},
+      p0_{info_kind::process, "P0", &arch_, {}, layout.p0}, v_a_{info_kind::variable, "v_a", &p0_,
+                                                                 "std_logic_vector",
+                                                                 offsetof(bench_process_area, v_a)},
+      v_b_{info_kind::variable, "v_b", &p0_, "std_logic_vector", offsetof(bench_process_area, v_b)},
       v_expected_{info_kind::variable, "v_expected", &p0_, "std_logic_vector",
                   offsetof(bench_process_area, v_expected)},
       has_line_{info_kind::variable, "has_line", &p0_, "boolean",
@@ -106,62 +106,78 @@ constexpr std::string_view critical_failure_line = "         !! CRITICAL FAILURE
 constexpr std::string_view failure_count_indent = "         ";
 constexpr std::string_view failure_count_suffix = " TEST(S) FAILED";
 constexpr std::string_view success_line = "         SUCCESS";
-// The longest case line and its LF: indent, an 11-character number, labels, values, status.
+// Room for the longest case line and its LF (indent, an 11-character number, labels, values,
+// status: 47 bytes), rounded up so that a whole line is one fixed-size copy.
 constexpr std::size_t case_line_room = 64;
+
+[[noreturn]] void counter_overflow(std::string_view name) {
+  throw kernel::fatal_error(std::string(name) + " would pass 2147483647: too many test cases",
+                            true);
+}
 
 // The counters are 32-bit integers; a count past the largest one would print a wrong number,
 // so the run stops instead.
-void increment(std::int32_t& counter, std::string_view name) {
-  if (counter == INT32_MAX) {
-    throw kernel::fatal_error(std::string(name) + " would pass 2147483647: too many test cases",
-                              true);
-  }
+inline void increment(std::int32_t& counter, std::string_view name) {
+  if (counter == INT32_MAX) [[unlikely]]
+    counter_overflow(name);
   ++counter;
 }
 
-ieee::slv_ref one_element(ieee::std_ulogic* v) { return {v, ieee::index_range::downto(0, 0)}; }
+ieee::slv_ref one_element(ieee::std_ulogic* v) {
+  return {v, ieee::index_range::downto(0, 0)};
+}
 
-// The image of a count that goes up by one at a time, kept right-aligned after blanks and
-// moved on digit by digit: the same text as pad_left, without a division per case.
-class count_image {
+// The case line kept ready from case to case: indent, the case number as pad_left(count, 4)
+// gives it, the labels, and the places of the expected value, the actual value and the
+// status, which each case patches. The number goes up by one digit by digit, without a
+// division per case; the rest of the line moves right only when the number grows a column.
+class case_line {
 public:
-  explicit count_image(std::int32_t n) : exact_(n >= 0) {
-    std::memset(text_, ' ', sizeof text_);
-    if (exact_) length_ = kernel::integer_image(n, text_ + size - kernel::integer_image_length(n));
-  }
-  // Only counts that start at 0 or more are kept; for others, pad_left is the way.
+  explicit case_line(std::int32_t count) : exact_(count >= 0) { set_number(count); }
+  // Only counts that start at 0 or more are moved on by next; for others, each case's
+  // number is set anew.
   bool exact() const { return exact_; }
+  void set_number(std::int32_t count) {
+    std::memcpy(text_, case_indent.data(), case_indent.size());
+    tail_ = case_indent.size() + ostrand::pad_left(count, 4, text_ + case_indent.size());
+    write_tail();
+  }
+  // The number plus one; its image has no blank between digits, so it is a plain carry.
   void next() {
-    std::size_t i = size - 1;
+    std::size_t i = tail_ - 1;
     while (text_[i] == '9') text_[i--] = '0';
-    if (text_[i] == ' ') {
-      text_[i] = '1';
-      ++length_;
-    } else {
-      ++text_[i];
+    if (i >= case_indent.size()) {
+      text_[i] = text_[i] == ' ' ? '1' : static_cast<char>(text_[i] + 1);
+      return;
     }
+    // Nines in every column: one column more, a 1 and the zeros.
+    text_[case_indent.size()] = '1';
+    text_[tail_++] = '0';
+    write_tail();
   }
-  // pad_left(count, width) into out, for a width from 1 to 16; returns its length.
-  std::size_t pad_left(std::size_t width, char* out) const {
-    const std::size_t n = std::max(width, length_);
-    const char* from = text_ + size - n;
-    // Two overlapping copies of fixed size cover any length from 4 to 16.
-    if (n >= 8) {
-      std::memcpy(out, from, 8);
-      std::memcpy(out + n - 8, from + n - 8, 8);
-    } else if (n >= 4) {
-      std::memcpy(out, from, 4);
-      std::memcpy(out + n - 4, from + n - 4, 4);
-    } else {
-      for (std::size_t k = 0; k < n; ++k) out[k] = from[k];
-    }
-    return n;
+  void set_case(char expected, char actual, const char* status) {
+    char* const t = text_ + tail_;
+    t[expected_at] = expected;
+    t[actual_at] = actual;
+    std::memcpy(t + status_at, status, status_ok.size());
   }
+  // The line and its LF; case_line_room bytes may be read from data().
+  const char* data() const { return text_; }
+  std::size_t size() const { return tail_ + tail_size; }
 
 private:
-  static constexpr std::size_t size = 16; // more than the 10 digits of a 32-bit count
-  char text_[size];
-  std::size_t length_ = 0;
+  static constexpr std::size_t expected_at = expected_label.size();
+  static constexpr std::size_t actual_at = expected_at + 1 + actual_label.size();
+  static constexpr std::size_t status_at = actual_at + 1;
+  static constexpr std::size_t tail_size = status_at + status_ok.size() + 1;
+  void write_tail() {
+    char* const t = text_ + tail_;
+    std::memcpy(t, expected_label.data(), expected_label.size());
+    std::memcpy(t + expected_at + 1, actual_label.data(), actual_label.size());
+    t[tail_size - 1] = '\n';
+  }
+  char text_[case_line_room] = {};
+  std::size_t tail_ = 0; // where the text after the number starts
   bool exact_;
 };
 
@@ -173,7 +189,7 @@ kernel::task bench_process(bench_view v, const bench_type_info& info) {
   bench_process_area& p = *v.p0;
   const bool two_inputs = info.definition().two_inputs;
   kernel::output_stream& out = kernel::standard_output();
-  count_image case_image(p.case_count);
+  case_line line(p.case_count);
 
   reader.open_file(std::string_view(v.vector_path, v.path_length));
   ostrand::print("");
@@ -199,33 +215,19 @@ kernel::task bench_process(bench_view v, const bench_type_info& info) {
       increment(p.error_count, "error_count");
       std::memcpy(p.status_str, status_fail.data(), sizeof p.status_str);
     }
-    // The case line: indent, number, expected, actual, status. It is built straight in the
-    // output buffer when it fits there, which is all that print would do with it; otherwise
-    // in a buffer of the process, then printed.
-    char local[case_line_room];
-    char* const room = out.room(case_line_room);
-    char* const buffer = room != nullptr ? room : local;
-    std::size_t n = 0;
-    const auto put = [&](std::string_view s) {
-      std::memcpy(buffer + n, s.data(), s.size());
-      n += s.size();
-    };
-    put(case_indent);
-    n += case_image.exact() ? case_image.pad_left(4, buffer + n)
-                            : ostrand::pad_left(p.case_count, 4, buffer + n);
-    put(expected_label);
-    buffer[n++] = ieee::to_char(p.v_expected[0]);
-    put(actual_label);
-    buffer[n++] = ieee::to_char(actual);
-    put(std::string_view(p.status_str, sizeof p.status_str));
-    if (room != nullptr) {
-      buffer[n++] = '\n';
-      out.commit(n);
+    // The case line: indent, number, expected, actual, status. The ready line is copied
+    // straight into the output buffer when it fits there, which is all that print would do
+    // with it; otherwise it is printed.
+    if (!line.exact()) line.set_number(p.case_count);
+    line.set_case(ieee::to_char(p.v_expected[0]), ieee::to_char(actual), p.status_str);
+    if (char* const room = out.room(case_line_room)) {
+      std::memcpy(room, line.data(), case_line_room);
+      out.commit(line.size());
     } else {
-      ostrand::print(std::string_view(local, n));
+      ostrand::print(std::string_view(line.data(), line.size() - 1));
     }
     increment(p.case_count, "case_count");
-    case_image.next();
+    if (line.exact()) line.next();
   }
   reader.close_file();
   ostrand::print("");

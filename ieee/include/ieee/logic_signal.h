@@ -7,7 +7,9 @@
 
 namespace ieee {
 
-inline std::uint8_t* bytes(std_ulogic* v) { return reinterpret_cast<std::uint8_t*>(v); }
+inline std::uint8_t* bytes(std_ulogic* v) {
+  return reinterpret_cast<std::uint8_t*>(v);
+}
 inline const std::uint8_t* bytes(const std_ulogic* v) {
   return reinterpret_cast<const std::uint8_t*>(v);
 }
@@ -21,8 +23,7 @@ struct logic_signal {
   std_ulogic value() const { return storage; }
   // Writes the initial value into the storage, then creates the signal from it with
   // `resolved`.
-  void create(const kernel::type_info& info, const kernel::instance& owner,
-              std_ulogic initial) {
+  void create(const kernel::type_info& info, const kernel::instance& owner, std_ulogic initial) {
     storage = initial;
     handle = &kernel::sim().create_signal(info, owner, bytes(&storage), &resolved, true);
   }
@@ -44,7 +45,9 @@ struct logic_port {
 };
 
 // The port view of a signal: how a parent passes its own signal as a child's actual.
-inline logic_port port_of(logic_signal& s) { return {s.handle, &s.storage}; }
+inline logic_port port_of(logic_signal& s) {
+  return {s.handle, &s.storage};
+}
 
 // Signal assignment without delay: the slot is written first, the kernel updates the signal
 // from it in the next delta cycle.

@@ -22,8 +22,12 @@ using std_logic = std_ulogic;
 inline constexpr std::size_t value_count = 9;
 inline constexpr char value_chars[value_count + 1] = "UX01ZWLH-";
 
-constexpr std::uint8_t code(std_ulogic v) { return static_cast<std::uint8_t>(v); }
-constexpr char to_char(std_ulogic v) { return value_chars[code(v)]; }
+constexpr std::uint8_t code(std_ulogic v) {
+  return static_cast<std::uint8_t>(v);
+}
+constexpr char to_char(std_ulogic v) {
+  return value_chars[code(v)];
+}
 
 // The value of a logic-value character (upper case only), or nothing.
 constexpr std::optional<std_ulogic> from_char(char c) {
@@ -45,7 +49,7 @@ inline constexpr std::array<std::int8_t, 256> char_codes = [] {
 }();
 
 namespace detail {
-void bad_logic_literal();  // never defined: a call makes a bad literal fail to compile
+void bad_logic_literal(); // never defined: a call makes a bad literal fail to compile
 }
 
 // '1'_sl: a logic value from its character; any other character does not compile.
@@ -71,7 +75,8 @@ constexpr table_1d row(const char (&chars)[value_count + 1]) {
 }
 } // namespace detail
 
-//                                          U   X   0   1   Z   W   L   H   -
+// clang-format off
+// Each row string holds the results for the right operand U X 0 1 Z W L H -, in order.
 inline constexpr table_1d not_table = detail::row("UX10XX10X");
 
 inline constexpr table_2d and_table = {
@@ -122,13 +127,29 @@ inline constexpr table_2d resolution_table = {
     detail::row("UXXXXXXXX"), // -
 };
 
-constexpr std_ulogic operator~(std_ulogic a) { return not_table[code(a)]; }
-constexpr std_ulogic operator&(std_ulogic a, std_ulogic b) { return and_table[code(a)][code(b)]; }
-constexpr std_ulogic operator|(std_ulogic a, std_ulogic b) { return or_table[code(a)][code(b)]; }
-constexpr std_ulogic operator^(std_ulogic a, std_ulogic b) { return xor_table[code(a)][code(b)]; }
-constexpr std_ulogic nand(std_ulogic a, std_ulogic b) { return ~(a & b); }
-constexpr std_ulogic nor(std_ulogic a, std_ulogic b) { return ~(a | b); }
-constexpr std_ulogic xnor(std_ulogic a, std_ulogic b) { return ~(a ^ b); }
+// clang-format on
+
+constexpr std_ulogic operator~(std_ulogic a) {
+  return not_table[code(a)];
+}
+constexpr std_ulogic operator&(std_ulogic a, std_ulogic b) {
+  return and_table[code(a)][code(b)];
+}
+constexpr std_ulogic operator|(std_ulogic a, std_ulogic b) {
+  return or_table[code(a)][code(b)];
+}
+constexpr std_ulogic operator^(std_ulogic a, std_ulogic b) {
+  return xor_table[code(a)][code(b)];
+}
+constexpr std_ulogic nand(std_ulogic a, std_ulogic b) {
+  return ~(a & b);
+}
+constexpr std_ulogic nor(std_ulogic a, std_ulogic b) {
+  return ~(a | b);
+}
+constexpr std_ulogic xnor(std_ulogic a, std_ulogic b) {
+  return ~(a ^ b);
+}
 
 // The resolution function `resolved`, over the drivers' value codes (count >= 1): one
 // driver's value passes unchanged; several are folded through the resolution table from 'Z'.
@@ -145,8 +166,8 @@ struct index_range {
   static constexpr index_range to(std::int32_t l, std::int32_t r) { return {l, r, false}; }
   static constexpr index_range downto(std::int32_t l, std::int32_t r) { return {l, r, true}; }
   constexpr std::size_t length() const {
-    const std::int64_t n = descending ? std::int64_t{left} - right + 1
-                                      : std::int64_t{right} - left + 1;
+    const std::int64_t n =
+        descending ? std::int64_t{left} - right + 1 : std::int64_t{right} - left + 1;
     return n > 0 ? static_cast<std::size_t>(n) : 0;
   }
   constexpr bool contains(std::int64_t i) const {
@@ -169,7 +190,7 @@ public:
   basic_vector_ref() = default;
   basic_vector_ref(T* data, index_range range) : data_(data), range_(range) {}
   template <typename U>
-  basic_vector_ref(const basic_vector_ref<U>& other)  // mutable to const
+  basic_vector_ref(const basic_vector_ref<U>& other) // mutable to const
       : data_(other.data()), range_(other.range()) {}
 
   T* data() const { return data_; }
@@ -238,7 +259,9 @@ inline bool operator==(const std_logic_vector& a, const std_logic_vector& b) {
 
 // Images: one logic-value character per element from the left, no quotes or separators.
 std::string to_string(slv_view v);
-inline std::string to_string(const std_logic_vector& v) { return to_string(v.view()); }
+inline std::string to_string(const std_logic_vector& v) {
+  return to_string(v.view());
+}
 
 // Once-only elaboration of the IEEE 1164 package (after line-oriented text I/O).
 void std_logic_1164_elaborate();

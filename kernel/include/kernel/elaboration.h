@@ -19,7 +19,7 @@ public:
 private:
   friend void clear_elaboration_flags_for_testing();
   bool set_ = false;
-  elaboration_flag* next_;  // every flag of the program, for tests that elaborate again
+  elaboration_flag* next_; // every flag of the program, for tests that elaborate again
 };
 
 // Clears every package's flag, so that one test binary can elaborate several designs.

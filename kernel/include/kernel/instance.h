@@ -15,15 +15,15 @@ struct instance_entry;
 // The first fields of every instance record. Records are zero-filled when allocated, so
 // every field that elaboration does not write reads as 0, false or null.
 struct instance {
-  const type_info* info;    // the architecture's type information
-  instance_entry* parent;   // the parent's entry for this instance; null in the top
+  const type_info* info;  // the architecture's type information
+  instance_entry* parent; // the parent's entry for this instance; null in the top
 };
 
 // The part of a parent's record that belongs to one instance statement.
 struct instance_entry {
-  instance* child;          // the child's instance record
-  const type_info* info;    // the instance statement
-  instance* owner;          // the record that holds this entry
+  instance* child;       // the child's instance record
+  const type_info* info; // the instance statement
+  instance* owner;       // the record that holds this entry
 };
 
 // A port: the actual signal and its value storage. A port is never a signal of its own.

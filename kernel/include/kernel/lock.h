@@ -25,13 +25,12 @@ private:
   // The process that runs now, or null for code outside any process (elaboration, tests).
   static const process* holder_now() {
     const simulator* s = simulator::exists() ? &simulator::current() : nullptr;
-    return s != nullptr && s->state() == simulator::phase::running ? s->current_process()
-                                                                    : nullptr;
+    return s != nullptr && s->state() == simulator::phase::running ? s->current_process() : nullptr;
   }
   [[noreturn]] static void held_by_another();
   [[noreturn]] static void left_unheld();
-  const process* owner_ = nullptr;  // the holder; null for code outside any process
-  unsigned depth_ = 0;              // nested entries by the holder
+  const process* owner_ = nullptr; // the holder; null for code outside any process
+  unsigned depth_ = 0;             // nested entries by the holder
 };
 
 class lock_guard {

@@ -25,7 +25,9 @@ public:
   // Room for size bytes that write would take without flushing, or null when they do not
   // fit. The caller writes its bytes there, then calls commit with how many it wrote (at most
   // size): the same as write with those bytes.
-  char* room(std::size_t size) noexcept { return size <= capacity - used_ ? buffer_ + used_ : nullptr; }
+  char* room(std::size_t size) noexcept {
+    return size <= capacity - used_ ? buffer_ + used_ : nullptr;
+  }
   void commit(std::size_t size) noexcept { used_ += size; }
   // Writes out what is buffered. Raises "text_write failed" on a failed write.
   void flush();

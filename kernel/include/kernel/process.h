@@ -18,7 +18,7 @@ struct instance;
 class task {
 public:
   struct promise_type {
-    std::exception_ptr failure;  // an exception that escaped the process body
+    std::exception_ptr failure; // an exception that escaped the process body
     task get_return_object() {
       return task(std::coroutine_handle<promise_type>::from_promise(*this));
     }
@@ -68,13 +68,14 @@ private:
   friend class simulator;
   friend struct wait_forever_awaiter;
   kind form_ = kind::sensitized;
-  process_body body_ = nullptr;       // sensitized: the routine
-  void* context_ = nullptr;           // sensitized: its argument, the instance record
-  task::handle_type coroutine_;       // waiting: the suspended frame
-  const type_info* info_ = nullptr;   // the process statement
+  process_body body_ = nullptr;     // sensitized: the routine
+  void* context_ = nullptr;         // sensitized: its argument, the instance record
+  task::handle_type coroutine_;     // waiting: the suspended frame
+  const type_info* info_ = nullptr; // the process statement
   const instance* instance_ = nullptr;
   std::size_t index_ = 0;
-  bool queued_ = false;               // already in the run list of the coming cycle
+  bool queued_ = false;              // already in the run list of the coming cycle
+  process* next_runnable_ = nullptr; // the next process of that list, while queued_
   bool finished_ = false;
   scratch_stack scratch_;
 };

@@ -10,8 +10,8 @@ namespace kernel {
 class scratch_stack {
 public:
   struct mark_t {
-    std::size_t block;   // block in use at the mark
-    std::size_t offset;  // bytes used in that block at the mark
+    std::size_t block;  // block in use at the mark
+    std::size_t offset; // bytes used in that block at the mark
   };
 
   mark_t mark() const { return {current_, used_}; }
@@ -30,8 +30,8 @@ private:
     std::size_t size;
   };
   std::vector<block> blocks_;
-  std::size_t current_ = 0;  // index of the block being filled
-  std::size_t used_ = 0;     // bytes used in blocks_[current_]
+  std::size_t current_ = 0; // index of the block being filled
+  std::size_t used_ = 0;    // bytes used in blocks_[current_]
 };
 
 // Releases a scratch stack to the mark taken at construction.

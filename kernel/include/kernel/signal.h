@@ -17,8 +17,8 @@ struct instance;
 using resolution_fn = std::uint8_t (*)(const std::uint8_t* values, std::size_t count);
 
 struct driver {
-  process* owner;             // the process that drives
-  const std::uint8_t* slot;   // the byte the process writes its driving value into
+  process* owner;           // the process that drives
+  const std::uint8_t* slot; // the byte the process writes its driving value into
 };
 
 // A scalar signal of one-byte values. The kernel knows nothing of the values beyond their
@@ -43,19 +43,23 @@ public:
 
 private:
   friend class simulator;
-  std::uint8_t* value_ = nullptr;   // effective value storage, in the instance record
-  std::uint8_t driving_ = 0;        // driving value
-  std::uint8_t last_ = 0;           // last value
-  bool activity_observed_ = false;  // assignments must be seen even when unchanged
-  bool active_ = false;             // queued for update in the next delta cycle
-  resolution_fn resolve_ = nullptr; // resolution function over the drivers' values
-  bool one_passes_ = false;         // resolve_ gives a sole driver's value unchanged
+  std::uint8_t* value_ = nullptr;           // effective value storage, in the instance record
+  std::uint8_t driving_ = 0;                // driving value
+  std::uint8_t last_ = 0;                   // last value
+  bool activity_observed_ = false;          // assignments must be seen even when unchanged
+  bool active_ = false;                     // queued for update in the next delta cycle
+  signal* next_active_ = nullptr;           // the next signal of the active list, while active_
+  resolution_fn resolve_ = nullptr;         // resolution function over the drivers' values
+  bool one_passes_ = false;                 // resolve_ gives a sole driver's value unchanged
   const std::uint8_t* sole_slot_ = nullptr; // the slot of the only driver; null otherwise
-  std::vector<driver> drivers_;     // in registration order
-  std::vector<process*> sensitive_; // processes that run on an event, in registration order
-  const type_info* info_ = nullptr; // the signal's declaration
-  const instance* instance_ = nullptr;  // the instance that declares it
-  std::size_t index_ = 0;           // creation order
+  // sole_slot_ when its value is the driving value as it is (no resolution, or one that
+  // passes a sole driver's value); null otherwise. The update's common case.
+  const std::uint8_t* passing_slot_ = nullptr;
+  std::vector<driver> drivers_;        // in registration order
+  std::vector<process*> sensitive_;    // processes that run on an event, in registration order
+  const type_info* info_ = nullptr;    // the signal's declaration
+  const instance* instance_ = nullptr; // the instance that declares it
+  std::size_t index_ = 0;              // creation order
 };
 
 } // namespace kernel

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <new>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <utility>
@@ -82,11 +82,22 @@ public:
   void assign(signal& s) {
     if (!s.active_) {
       s.active_ = true;
-      active_.push_back(&s);
+      s.next_active_ = nullptr;
+      *active_tail_ = &s;
+      active_tail_ = &s.next_active_;
     }
   }
   // Resumes the current process at now + delay (saturating), after every delta of now.
-  void schedule_resume(sim_time delay);
+  void schedule_resume(sim_time delay) {
+    const timed_wake wake{saturating_add(now_, delay), sequence_++, current_process_};
+    // The usual case, one process waiting at a time, needs no heap.
+    if (!has_next_wake_ && timed_.empty()) {
+      next_wake_ = wake;
+      has_next_wake_ = true;
+    } else {
+      schedule_in_heap(wake);
+    }
+  }
   // Runs every process once in table order, then the simulation cycle until nothing is
   // scheduled. Fatal errors propagate as fatal_error.
   void run();
@@ -113,15 +124,18 @@ public:
 private:
   struct timed_wake {
     sim_time time;
-    std::uint64_t sequence;  // keeps equal times first in, first out
+    std::uint64_t sequence; // keeps equal times first in, first out
     process* proc;
   };
   // The heap order of timed_: the earliest time on top, equal times first in, first out.
   static bool later(const timed_wake& a, const timed_wake& b) {
     return a.time != b.time ? a.time > b.time : a.sequence > b.sequence;
   }
+  void schedule_in_heap(const timed_wake& wake);
   void run_process(process& p);
   void update(signal& s);
+  // The driving value of s from its drivers, for every signal without a passing slot.
+  std::uint8_t resolve(signal& s);
 
   static simulator* current_;
   simulator* previous_;
@@ -140,20 +154,31 @@ private:
 
   std::vector<std::unique_ptr<process>> processes_;
   std::vector<std::unique_ptr<signal>> signals_;
-  std::vector<std::unique_ptr<std::byte[]>> blocks_;  // zero-filled records, freed at the end
-  std::vector<std::function<void()>> finalizers_;     // destructors of constructed objects
+  std::vector<std::unique_ptr<std::byte[]>> blocks_; // zero-filled records, freed at the end
+  std::vector<std::function<void()>> finalizers_;    // destructors of constructed objects
 
-  std::vector<signal*> active_;      // signals to update in the next delta cycle
-  std::vector<signal*> updating_;    // the ones being updated now
-  std::vector<process*> runnable_;   // processes to run in the coming cycle
-  std::vector<process*> running_;    // the ones running now
+  // Signals to update in the next delta cycle, first assigned first, linked through the
+  // signals themselves: queuing one costs no allocation and no capacity check.
+  signal* active_head_ = nullptr;
+  signal** active_tail_ = &active_head_; // the link the next active signal goes into
+  // Processes to run in the coming cycle, in the order their signals woke them, linked the
+  // same way through the processes.
+  process* runnable_head_ = nullptr;
+  process** runnable_tail_ = &runnable_head_;
+  std::vector<process*> running_;    // the processes resumed at a new time
   std::vector<std::uint8_t> values_; // driver values gathered for resolution
-  std::vector<timed_wake> timed_;    // heap ordered by (time, sequence)
+  // The pending timed waits: the only one in next_wake_ while there is just one (then timed_
+  // is empty), otherwise all of them in timed_, a heap ordered by (time, sequence).
+  bool has_next_wake_ = false;
+  timed_wake next_wake_{};
+  std::vector<timed_wake> timed_;
   std::uint64_t sequence_ = 0;
   observer* observer_ = nullptr;
 };
 
-inline simulator& sim() { return simulator::current(); }
+inline simulator& sim() {
+  return simulator::current();
+}
 
 // The awaitables of a process with waits.
 struct wait_for {
@@ -168,6 +193,8 @@ struct wait_forever_awaiter {
   void await_suspend(std::coroutine_handle<>) const noexcept;
   void await_resume() const noexcept {}
 };
-inline wait_forever_awaiter wait_forever() { return {}; }
+inline wait_forever_awaiter wait_forever() {
+  return {};
+}
 
 } // namespace kernel

@@ -1,7 +1,10 @@
 // Line-oriented text I/O: lines, text files read line by line, and the standard output file.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -58,10 +61,10 @@ private:
     size_ = text_.size();
     pos_ = 0;
   }
-  std::string text_;               // the line's own characters, when it does not borrow
+  std::string text_;                // the line's own characters, when it does not borrow
   const char* data_ = text_.data(); // the characters: text_'s or borrowed
   std::size_t size_ = 0;
-  std::size_t pos_ = 0;             // characters taken so far
+  std::size_t pos_ = 0; // characters taken so far
 };
 
 // A text file opened for reading. Reading goes through a buffer, never one system call per
@@ -85,18 +88,53 @@ public:
   // characters from the file's buffer: they stay valid until the next read_line or close of
   // this file (at_end may load the buffer anew only after a line that is l's own copy).
   void read_line(line& l);
+  // read_line for the common line, inline: one of at most 7 characters ended by a LF, with
+  // more bytes after it in the buffer, so that l borrows it exactly as read_line would.
+  // Returns false and takes nothing for any other line; read_line then does the work.
+  bool read_short_line(line& l) {
+    // Nine bytes at least: a line of up to 7 characters, its LF, and one byte left over.
+    if (end_ - begin_ < 9) return false;
+    const char* const start = buffer_ + begin_;
+    std::uint64_t word;
+    std::memcpy(&word, start, sizeof word);
+    const std::size_t length = first_line_end(word);
+    // None in the first eight bytes, or a CR, which may be half of a CR LF.
+    if (length == 8 || start[length] != '\n') return false;
+    begin_ += length + 1;
+    l.borrow(start, length);
+    return true;
+  }
+  // The place of the first LF or CR among the eight bytes of word in memory order; 8 when
+  // there is none.
+  static std::size_t first_line_end(std::uint64_t word) {
+    if constexpr (std::endian::native == std::endian::little) {
+      constexpr std::uint64_t ones = 0x0101010101010101ULL;
+      constexpr std::uint64_t highs = 0x8080808080808080ULL;
+      const std::uint64_t lf = word ^ (ones * '\n');
+      const std::uint64_t cr = word ^ (ones * '\r');
+      // Exact for the lowest byte flagged, which is all that is used.
+      const std::uint64_t found = ((lf - ones) & ~lf & highs) | ((cr - ones) & ~cr & highs);
+      return static_cast<std::size_t>(std::countr_zero(found)) / 8;
+    } else {
+      char bytes[8];
+      std::memcpy(bytes, &word, sizeof bytes);
+      std::size_t at = 0;
+      while (at < 8 && bytes[at] != '\n' && bytes[at] != '\r') ++at;
+      return at;
+    }
+  }
   // Closes the file; nothing when it is closed.
   void close();
 
 private:
-  bool fill();  // refills the buffer; false at the end of the file
+  bool fill(); // refills the buffer; false at the end of the file
   static constexpr std::size_t buffer_size = 1 << 16;
   int fd_ = -1;
-  std::size_t begin_ = 0;  // next unread byte in buffer_
-  std::size_t end_ = 0;    // bytes valid in buffer_
-  bool eof_ = false;       // the last read returned no data
+  std::size_t begin_ = 0; // next unread byte in buffer_
+  std::size_t end_ = 0;   // bytes valid in buffer_
+  bool eof_ = false;      // the last read returned no data
   char* buffer_ = nullptr;
-  std::string path_;       // the name it was opened by, for the read failure's message
+  std::string path_; // the name it was opened by, for the read failure's message
 };
 
 // The standard output file "output": writes the line's characters and one LF, then empties

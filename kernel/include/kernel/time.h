@@ -24,8 +24,12 @@ constexpr sim_time saturating_add(sim_time now, sim_time delay) {
 std::string time_image(sim_time t);
 
 namespace literals {
-constexpr sim_time operator""_fs(unsigned long long v) { return static_cast<sim_time>(v); }
-constexpr sim_time operator""_ps(unsigned long long v) { return static_cast<sim_time>(v) * 1000; }
+constexpr sim_time operator""_fs(unsigned long long v) {
+  return static_cast<sim_time>(v);
+}
+constexpr sim_time operator""_ps(unsigned long long v) {
+  return static_cast<sim_time>(v) * 1000;
+}
 constexpr sim_time operator""_ns(unsigned long long v) {
   return static_cast<sim_time>(v) * 1000'000;
 }

@@ -27,24 +27,24 @@ enum class info_kind : unsigned char {
 std::string_view kind_name(info_kind kind);
 
 struct type_info {
-  info_kind kind;                              // what is described
-  std::string_view name;                       // the declared name, as written in the design
-  const type_info* owner = nullptr;            // library of a unit, entity of an architecture
-  std::string_view type_name = {};             // type of an object ("std_logic", "string")
-  std::size_t offset = 0;                      // place of the object in its instance record
-  std::span<const type_info* const> children = {};// declarations, in declaration order
-  std::span<const std::string_view> literals = {};// literal names of an enumeration, by position
-  std::string_view source_file = {};           // the unit's source file, where it has one
-  unsigned char mode = 0;                      // for a port: 0 in, 1 out
-  bool activity_read = false;                  // a port whose activity must be observed
-  const void* address = nullptr;               // a package object's value: packages have no record
+  info_kind kind;                                  // what is described
+  std::string_view name;                           // the declared name, as written in the design
+  const type_info* owner = nullptr;                // library of a unit, entity of an architecture
+  std::string_view type_name = {};                 // type of an object ("std_logic", "string")
+  std::size_t offset = 0;                          // place of the object in its instance record
+  std::span<const type_info* const> children = {}; // declarations, in declaration order
+  std::span<const std::string_view> literals = {}; // literal names of an enumeration, by position
+  std::string_view source_file = {};               // the unit's source file, where it has one
+  unsigned char mode = 0;                          // for a port: 0 in, 1 out
+  bool activity_read = false;                      // a port whose activity must be observed
+  const void* address = nullptr; // a package object's value: packages have no record
 };
 
 // Settings that a design unit was built for; main refuses a unit that disagrees.
 struct settings_descriptor {
-  int edition;       // edition of the standard packages (2008)
-  int integer_bits;  // width of integer
-  int time_bits;     // width of time
+  int edition;      // edition of the standard packages (2008)
+  int integer_bits; // width of integer
+  int time_bits;    // width of time
 };
 
 inline constexpr settings_descriptor kernel_settings{2008, 32, 64};

@@ -20,15 +20,15 @@ namespace work {
 // The area of P0 in the record: its variables in declaration order, then its driver slots.
 // Its resume state is the coroutine frame, which the kernel owns.
 struct bench_process_area {
-  ieee::std_ulogic v_a[1];         // 0 downto 0
-  ieee::std_ulogic v_b[1];         // 0 downto 0; two-input benches only
-  ieee::std_ulogic v_expected[1];  // 0 downto 0
+  ieee::std_ulogic v_a[1];        // 0 downto 0
+  ieee::std_ulogic v_b[1];        // 0 downto 0; two-input benches only
+  ieee::std_ulogic v_expected[1]; // 0 downto 0
   bool has_line;
   std::int32_t case_count;
   std::int32_t error_count;
   char status_str[8];
-  ieee::std_ulogic s_a_driver;     // P0's driver slot of s_a
-  ieee::std_ulogic s_b_driver;     // P0's driver slot of s_b; two-input benches only
+  ieee::std_ulogic s_a_driver; // P0's driver slot of s_a
+  ieee::std_ulogic s_b_driver; // P0's driver slot of s_b; two-input benches only
 };
 
 // The record of a test bench architecture `sim`, the top instance. pelmora declares no s_b;
@@ -38,16 +38,16 @@ template <std::size_t PathLength> struct bench_record : kernel::instance {
   ieee::logic_signal s_b;
   ieee::logic_signal s_y;
   fenlock::file_reader_t* reader;
-  char vector_path[PathLength];   // without a terminator
+  char vector_path[PathLength]; // without a terminator
   kernel::instance_entry dut;
   bench_process_area p0;
 };
 
 // What sets one program's bench apart from the others.
 struct bench_definition {
-  std::string_view name;          // the entity, also the program's name
-  std::string_view vector_path;   // absolute path of the test-vector file
-  std::string_view gate;          // entity of dut
+  std::string_view name;        // the entity, also the program's name
+  std::string_view vector_path; // absolute path of the test-vector file
+  std::string_view gate;        // entity of dut
   bool two_inputs;
 };
 
@@ -62,8 +62,8 @@ template <std::size_t N> bench_layout layout_of() {
     return static_cast<std::size_t>(static_cast<const char*>(field) -
                                     reinterpret_cast<const char*>(&r));
   };
-  return {sizeof r, at(&r.s_a), at(&r.s_b), at(&r.s_y), at(&r.reader), at(&r.vector_path),
-          at(&r.dut), at(&r.p0)};
+  return {sizeof r,      at(&r.s_a),         at(&r.s_b), at(&r.s_y),
+          at(&r.reader), at(&r.vector_path), at(&r.dut), at(&r.p0)};
 }
 
 // The type information of one bench: entity, architecture `sim` with its declarations, and P0

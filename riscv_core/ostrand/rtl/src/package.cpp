@@ -32,8 +32,9 @@ std::string pad_left(std::int32_t num, std::int32_t width) {
 std::size_t pad_left(std::int32_t num, std::int32_t width, char* out) {
   const std::size_t length = kernel::integer_image_length(num);
   // Only a wider field pads; a narrower one never cuts the image.
-  const std::size_t blanks =
-      width > 0 && static_cast<std::size_t>(width) > length ? static_cast<std::size_t>(width) - length : 0;
+  const std::size_t blanks = width > 0 && static_cast<std::size_t>(width) > length
+                                 ? static_cast<std::size_t>(width) - length
+                                 : 0;
   for (std::size_t i = 0; i < blanks; ++i) out[i] = ' ';
   kernel::integer_image(num, out + blanks);
   return blanks + length;
