@@ -53,7 +53,9 @@ void file_reader_t::open_file(std::string_view path) {
 void file_reader_t::next_line_general(bool& valid, bool line_read) {
   kernel::lock_guard guard(lock_);
   valid = false;
-  simple_line_ = false;
+  // The current line is replaced or dropped here: where its plain fields stopped is moot.
+  plain_ = false;
+  plain_codes_ = 0;
   if (!is_open_) return;
   if (line_read) {
     valid = keep_data_line();
@@ -79,7 +81,7 @@ bool file_reader_t::keep_data_line() {
 
 void file_reader_t::get_any_field(ieee::slv_ref value) {
   kernel::lock_guard guard(lock_);
-  simple_line_ = false;
+  settle_plain_line();
   const auto all_zeros = [&] { std::fill(value.begin(), value.end(), ieee::std_ulogic::zero); };
   if (!has_line_) return all_zeros();
   kernel::line& l = current_line_;
@@ -126,13 +128,15 @@ bool file_reader_t::is_open() const {
 
 const kernel::line* file_reader_t::current_line() const {
   kernel::lock_guard guard(lock_);
+  settle_plain_line();
   return has_line_ ? &current_line_ : nullptr;
 }
 
 // The line's storage is kept for the next line, so steady-state reading does not allocate.
 void file_reader_t::drop_line() {
   has_line_ = false;
-  simple_line_ = false;
+  plain_ = false;
+  plain_codes_ = 0;
   current_line_.clear();
 }
 

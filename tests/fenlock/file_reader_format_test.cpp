@@ -319,3 +319,129 @@ TEST_F(FileReaderFormat, TheRunGoesOnAfterAMalformedField) {
 }
 
 } // namespace
+
+// Lines of one-character fields with single spaces, most of them in a shape the reader has
+// seen just before, some with one character changed: a line end, a CR, a blank, a '#', a NUL
+// or a character that is no logic value in a field's place or between fields, or a blank at
+// the end. A random number of fields is taken, the line looked at in between and at the end;
+// every result must match a model of the format, across several buffer loads.
+TEST_F(FileReaderFormat, PlainAndAlmostPlainLinesAgreeWithAModel) {
+  const char values[] = {'0', '1', 'U', 'Z', 'W', 'L', 'H', '-'};
+  // No 'X' or 'x': a run "0X..." would be a hexadecimal field.
+  const char changes[] = {'\n', '\r', ' ', '\t', '#', '\0', 'q', 'u', '2', '1'};
+  std::uint64_t state = 777;
+  const auto random = [&state](std::uint64_t n) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (state >> 33) % n;
+  };
+  std::string text;
+  std::size_t fields_now = 3;
+  while (text.size() < 2 * 65536 + 900) {
+    if (random(50) == 0) fields_now = 1 + random(4);
+    std::string l;
+    for (std::size_t k = 0; k < fields_now; ++k) {
+      if (k > 0) l += ' ';
+      l += values[random(sizeof values)];
+    }
+    if (random(4) == 0) l[random(l.size())] = changes[random(sizeof changes)];
+    if (random(20) == 0) l += ' ';
+    text += l;
+    text += random(30) == 0 ? "\r\n" : "\n";
+  }
+  // The model, as in ShortLinesAcrossBufferLoadsAgreeWithAModel: one line at a time.
+  struct model_line {
+    std::string rest;
+    bool dropped = false;
+    std::string take() {
+      const auto is_blank = [](char c) { return c == ' ' || c == '\t'; };
+      std::size_t b = 0;
+      while (!dropped && b < rest.size() && is_blank(rest[b])) ++b;
+      if (dropped || b == rest.size()) {
+        if (!dropped) rest.clear();
+        return "0";
+      }
+      if (rest[b] == '#') {
+        dropped = true;
+        return "0";
+      }
+      std::size_t n = b;
+      while (n < rest.size() && !is_blank(rest[n]) && rest[n] != '#') ++n;
+      const char c = rest[b];
+      rest = rest.substr(n);
+      const std::int8_t code = ieee::char_codes[static_cast<unsigned char>(c)];
+      return code >= 0 ? std::string(1, ieee::to_char(static_cast<ieee::std_ulogic>(code))) : "U";
+    }
+    std::string shown() const { return dropped ? no_field : rest; }
+  };
+  std::vector<std::string> data;
+  std::string current;
+  const auto finish_line = [&] {
+    std::size_t at = 0;
+    while (at < current.size() && (current[at] == ' ' || current[at] == '\t')) ++at;
+    if (at < current.size() && current[at] != '#') data.push_back(current.substr(at));
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || text[i] == '\r') {
+      finish_line();
+      current.clear();
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      current += text[i];
+    }
+  }
+  open_text(text);
+  std::size_t plain = 0;
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    SCOPED_TRACE("data line " + std::to_string(i) + ": \"" + data[i] + "\"");
+    ASSERT_TRUE(next());
+    model_line m{data[i]};
+    const std::size_t taken = random(6);
+    const std::size_t look_at = random(taken + 1);
+    for (std::size_t k = 0; k < taken; ++k) {
+      if (k == look_at) {
+        ASSERT_EQ(line_text(), m.shown());
+      }
+      ASSERT_EQ(field(), m.take()) << "field " << k;
+    }
+    ASSERT_EQ(line_text(), m.shown());
+    if (data[i].size() % 2 == 1 && data[i].find_first_not_of("01UZWLH- ") == std::string::npos)
+      ++plain;
+    (void)new_output(); // the decoding errors' reports are not what this test looks at
+  }
+  EXPECT_FALSE(next());
+  EXPECT_GT(data.size(), 20000u);
+  EXPECT_GT(plain, 15000u);
+}
+
+// A line of the last plain line's shape whose field place holds a line end or a CR is two
+// lines; one whose last field is followed by a CR LF is the line without them.
+TEST_F(FileReaderFormat, LineEndsInsideThePlainShape) {
+  open_text("1 0 1\n1 \n 1\n0 \r 1\n1 0 H\r\n0 1 Z\n");
+  ASSERT_TRUE(next());
+  EXPECT_EQ(field(), "1");
+  EXPECT_EQ(line_text(), " 0 1");
+  ASSERT_TRUE(next());
+  EXPECT_EQ(line_text(), "1 ");
+  EXPECT_EQ(field(), "1");
+  EXPECT_EQ(field(), "0");
+  ASSERT_TRUE(next());
+  EXPECT_EQ(line_text(), "1");
+  ASSERT_TRUE(next());
+  EXPECT_EQ(line_text(), "0 ");
+  ASSERT_TRUE(next());
+  EXPECT_EQ(line_text(), "1");
+  ASSERT_TRUE(next());
+  EXPECT_EQ(field(), "1");
+  EXPECT_EQ(field(), "0");
+  EXPECT_EQ(field(), "H");
+  EXPECT_EQ(line_text(), "");
+  ASSERT_TRUE(next());
+  EXPECT_EQ(line_text(), "0 1 Z");
+  EXPECT_EQ(field(), "0");
+  EXPECT_EQ(field(), "1");
+  EXPECT_EQ(line_text(), " Z");
+  EXPECT_EQ(field(), "Z");
+  EXPECT_EQ(field(), "0");
+  EXPECT_EQ(line_text(), "");
+  EXPECT_FALSE(next());
+}

@@ -1,6 +1,7 @@
 // Package fenlock: the test-vector reader file_reader_t.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -50,15 +51,36 @@ public:
   [[gnu::always_inline]] void next_line(bool& valid) {
     // The common data line, inline: with the lock free and nothing here that can fail or
     // call out, taking and leaving the lock would change nothing anyone can see.
-    if (lock_.depth() == 0 && is_open_ && text_file_.read_short_line(current_line_)) {
-      has_line_ = true;
-      if (!current_line_.empty() && !is_blank(current_line_.front()) &&
-          current_line_.front() != comment_mark) {
-        simple_line_ = is_simple(current_line_.view());
-        valid = true;
-        return;
+    std::uint64_t word;
+    if (lock_.depth() == 0 && is_open_ && text_file_.peek_word(word)) {
+      // Most lines of a file have the shape of the last plain line: one look at the blanks
+      // and the LF, and the fields decode at once.
+      if ((word & shape_mask_) == shape_bits_) {
+        if (const std::uint64_t codes = plain_codes(word, shape_fields_); codes != 0) {
+          text_file_.take_short_line(current_line_, shape_size_);
+          take_plain_line(codes);
+          valid = true;
+          return;
+        }
       }
-      return next_line_general(valid, true);
+      if (text_file_.read_short_line(current_line_, word)) {
+        has_line_ = true;
+        if (!current_line_.empty() && !is_blank(current_line_.front()) &&
+            current_line_.front() != comment_mark) {
+          plain_ = false;
+          plain_codes_ = 0;
+          const std::size_t size = current_line_.size();
+          if (is_plain_shape(word, size)) {
+            if (const std::uint64_t codes = plain_codes(word, field_bytes(size)); codes != 0) {
+              learn_shape(size);
+              take_plain_line(codes);
+            }
+          }
+          valid = true;
+          return;
+        }
+        return next_line_general(valid, true);
+      }
     }
     next_line_general(valid, false);
   }
@@ -70,20 +92,14 @@ public:
     // The common field, one logic-value character into one element, inline: READ takes just
     // that character and reports nothing. The lock is left alone as in next_line.
     if (value.size() == 1 && lock_.depth() == 0) {
-      const std::string_view rest = current_line_.view();
-      if (simple_line_) {
-        // What is left starts with a character (an odd count is left) or with the space
-        // before the next one. Past the last field, the general path gives all '0'.
-        const std::size_t at = rest.size() % 2 == 1 ? 0 : 1;
-        if (at < rest.size()) {
-          const std::int8_t code = ieee::char_codes[static_cast<unsigned char>(rest[at])];
-          if (code >= 0) {
-            current_line_.skip(at + 1);
-            value.pos(0) = static_cast<ieee::std_ulogic>(code);
-            return;
-          }
-        }
-      } else if (has_line_) {
+      if (plain_codes_ != 0) {
+        // A plain line's next field, decoded by next_line. Past its last field the general
+        // path takes over.
+        value.pos(0) = static_cast<ieee::std_ulogic>((plain_codes_ & 0xff) - 1);
+        plain_codes_ >>= 8;
+        return;
+      } else if (has_line_ && !plain_) {
+        const std::string_view rest = current_line_.view();
         // At most one blank before the field here; more, and the general path skips them.
         const std::size_t at = rest.size() > 1 && is_blank(rest[0]) ? 1 : 0;
         const std::size_t next = at + 1;
@@ -113,15 +129,62 @@ private:
   static constexpr char comment_mark = '#';
   static bool is_blank(char c) { return c == ' ' || c == '\t'; }
   static bool ends_field(char c) { return is_blank(c) || c == comment_mark; }
-  // True for a line of single characters, each but the last followed by one space, such as
-  // "1 0 1": every field is then one character, and the inline get_field finds the next one
-  // from the count of characters left alone. Its characters are checked as they are taken.
-  static bool is_simple(std::string_view l) {
-    if (l.size() % 2 == 0) return false;
-    for (std::size_t i = 1; i < l.size(); i += 2) {
-      if (l[i] != ' ') return false;
-    }
-    return true;
+  // A plain line is one of single logic-value characters, each but the last followed by one
+  // space, such as "1 0 1", of at most 7 characters and ended by a LF: every field is then
+  // one character, decoded when the line is read. word holds the line and its LF, as
+  // peek_word gives them.
+  static constexpr std::uint64_t odd_bytes = 0xFF00FF00FF00FF00ULL;
+  static constexpr std::uint64_t spaces = 0x2020202020202020ULL;
+  // The blanks between fields are spaces; size is at most 7.
+  static bool is_plain_shape(std::uint64_t word, std::size_t size) {
+    const std::uint64_t between = odd_bytes & ((std::uint64_t{1} << (8 * size)) - 1);
+    return size % 2 == 1 && ((word ^ spaces) & between) == 0;
+  }
+  // The codes of the characters at the even places of word whose bytes field_bytes selects
+  // (one byte per field, from the lowest), each plus one in a byte of its own from the
+  // lowest, so that a field left is never 0; 0 when one of them is no logic value (a CR or
+  // LF among them included) or there is none. The four places are looked up whether they
+  // are fields or not: fewer steps than a loop over the fields.
+  static std::uint64_t plain_codes(std::uint64_t word, std::uint64_t field_bytes) {
+    // -1, no logic value, becomes 0. Written out: the compiler keeps a loop of four.
+    const auto code_at = [word](unsigned place) {
+      return std::uint64_t{
+          static_cast<std::uint8_t>(ieee::char_codes[(word >> (8 * place)) & 0xff] + 1)};
+    };
+    std::uint64_t codes = code_at(0) | code_at(2) << 8 | code_at(4) << 16 | code_at(6) << 24;
+    codes &= field_bytes;
+    // A code plus one is at most 9: adding 0x7f sets a byte's high bit exactly when it is not
+    // 0, and never carries into the next byte.
+    const std::uint64_t highs = 0x80808080ULL & field_bytes;
+    return field_bytes != 0 && ((codes + 0x7f7f7f7fULL) & highs) == highs ? codes : 0;
+  }
+  // One byte per field of a line of size characters (at most 7).
+  static std::uint64_t field_bytes(std::size_t size) {
+    return (std::uint64_t{1} << (8 * ((size + 1) / 2))) - 1;
+  }
+  // The shape of a plain line of size characters: the spaces between its fields and its LF.
+  void learn_shape(std::size_t size) {
+    shape_size_ = size;
+    shape_fields_ = field_bytes(size);
+    shape_mask_ = odd_bytes & (~std::uint64_t{0} >> (56 - 8 * size));
+    shape_bits_ = (spaces & shape_mask_ & ((std::uint64_t{1} << (8 * size)) - 1)) |
+                  (std::uint64_t{'\n'} << (8 * size));
+  }
+  void take_plain_line(std::uint64_t codes) {
+    has_line_ = true;
+    plain_ = true;
+    plain_codes_ = codes;
+  }
+  // On a plain line, the inline get_field takes fields without moving current_line_ on; this
+  // moves it past the fields taken, before anything else looks at it or takes from it.
+  void settle_plain_line() const {
+    if (!plain_) return;
+    plain_ = false;
+    // Every field left is a nonzero byte of plain_codes_.
+    const std::size_t left = (static_cast<std::size_t>(std::bit_width(plain_codes_)) + 7) / 8;
+    const std::size_t taken = (current_line_.size() + 1) / 2 - left;
+    plain_codes_ = 0;
+    current_line_.skip(taken == 0 ? 0 : 2 * taken - 1);
   }
   void drop_line();
   // next_line under the lock for every case the inline part does not finish. line_read: the
@@ -137,10 +200,18 @@ private:
   kernel::text_file text_file_;         // the test-vector file; reused when reopened
   bool is_open_ = false;                // from open_file until close_file
   bool has_line_ = false;               // current_line_ holds a line; false stands for null
-  // The current line is simple (is_simple) and only the inline get_field has taken from it,
-  // so what is left starts at the line's start or right after one of its characters.
-  bool simple_line_ = false;
-  kernel::line current_line_; // its storage is reused from line to line
+  // The current line is plain (plain_codes) and only the inline get_field has taken from it:
+  // current_line_ still starts at the line's start until settle_plain_line. Mutable, like
+  // current_line_, so that current_line() can settle the line first.
+  mutable bool plain_ = false;
+  mutable std::uint64_t plain_codes_ = 0; // the plain line's fields not taken yet (plain_codes)
+  mutable kernel::line current_line_;     // its storage is reused from line to line
+  // The shape of the last plain line read (learn_shape); at first one that no line matches
+  // with a field.
+  std::size_t shape_size_ = 0;
+  std::uint64_t shape_fields_ = 0; // field_bytes(shape_size_) of a plain shape
+  std::uint64_t shape_mask_ = 0xff;
+  std::uint64_t shape_bits_ = '\n';
 };
 
 } // namespace fenlock

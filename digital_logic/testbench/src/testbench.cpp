@@ -108,7 +108,7 @@ constexpr std::string_view failure_count_suffix = " TEST(S) FAILED";
 constexpr std::string_view success_line = "         SUCCESS";
 // Room for the longest case line and its LF (indent, an 11-character number, labels, values,
 // status: 47 bytes), rounded up so that a whole line is one fixed-size copy.
-constexpr std::size_t case_line_room = 64;
+constexpr std::size_t case_line_room = 48;
 
 [[noreturn]] void counter_overflow(std::string_view name) {
   throw kernel::fatal_error(std::string(name) + " would pass 2147483647: too many test cases",
@@ -170,6 +170,8 @@ private:
   static constexpr std::size_t actual_at = expected_at + 1 + actual_label.size();
   static constexpr std::size_t status_at = actual_at + 1;
   static constexpr std::size_t tail_size = status_at + status_ok.size() + 1;
+  // The longest number is an 11-character integer image.
+  static_assert(case_indent.size() + 11 + tail_size <= case_line_room);
   void write_tail() {
     char* const t = text_ + tail_;
     std::memcpy(t, expected_label.data(), expected_label.size());
@@ -180,6 +182,27 @@ private:
   std::size_t tail_ = 0; // where the text after the number starts
   bool exact_;
 };
+
+// The summary block after the last case. Out of line: its buffer would otherwise be part of
+// the process's frame set-up at every resumption.
+[[gnu::noinline]] void print_summary(std::int32_t error_count) {
+  ostrand::print("");
+  ostrand::print(rule_line);
+  if (error_count != 0) {
+    ostrand::print(critical_failure_line);
+    char buffer[48];
+    std::size_t n = 0;
+    std::memcpy(buffer, failure_count_indent.data(), failure_count_indent.size());
+    n += failure_count_indent.size();
+    n += kernel::integer_image(error_count, buffer + n);
+    std::memcpy(buffer + n, failure_count_suffix.data(), failure_count_suffix.size());
+    n += failure_count_suffix.size();
+    ostrand::print(std::string_view(buffer, n));
+  } else {
+    ostrand::print(success_line);
+  }
+  ostrand::print("");
+}
 
 } // namespace
 
@@ -230,22 +253,7 @@ kernel::task bench_process(bench_view v, const bench_type_info& info) {
     if (line.exact()) line.next();
   }
   reader.close_file();
-  ostrand::print("");
-  ostrand::print(rule_line);
-  if (p.error_count != 0) {
-    ostrand::print(critical_failure_line);
-    char buffer[48];
-    std::size_t n = 0;
-    std::memcpy(buffer, failure_count_indent.data(), failure_count_indent.size());
-    n += failure_count_indent.size();
-    n += kernel::integer_image(p.error_count, buffer + n);
-    std::memcpy(buffer + n, failure_count_suffix.data(), failure_count_suffix.size());
-    n += failure_count_suffix.size();
-    ostrand::print(std::string_view(buffer, n));
-  } else {
-    ostrand::print(success_line);
-  }
-  ostrand::print("");
+  print_summary(p.error_count);
   co_await kernel::wait_forever();
 }
 

@@ -92,17 +92,31 @@ public:
   // more bytes after it in the buffer, so that l borrows it exactly as read_line would.
   // Returns false and takes nothing for any other line; read_line then does the work.
   bool read_short_line(line& l) {
-    // Nine bytes at least: a line of up to 7 characters, its LF, and one byte left over.
-    if (end_ - begin_ < 9) return false;
-    const char* const start = buffer_ + begin_;
     std::uint64_t word;
-    std::memcpy(&word, start, sizeof word);
+    return read_short_line(l, word);
+  }
+  // The same, and on success word holds the eight bytes at the line's start in memory order:
+  // the line, its LF, and whatever follows, for callers that look at the line as one word.
+  bool read_short_line(line& l, std::uint64_t& word) {
+    if (!peek_word(word)) return false;
     const std::size_t length = first_line_end(word);
     // None in the first eight bytes, or a CR, which may be half of a CR LF.
-    if (length == 8 || start[length] != '\n') return false;
-    begin_ += length + 1;
-    l.borrow(start, length);
+    if (length == 8 || buffer_[begin_ + length] != '\n') return false;
+    take_short_line(l, length);
     return true;
+  }
+  // The eight bytes from the next unread one, in memory order, when at least nine are in the
+  // buffer (a line of up to 7 characters, its LF, and one byte left over); false otherwise.
+  bool peek_word(std::uint64_t& word) const {
+    if (end_ - begin_ < 9) return false;
+    std::memcpy(&word, buffer_ + begin_, sizeof word);
+    return true;
+  }
+  // After peek_word has shown a line of length characters (at most 7) ended by a LF: takes
+  // it, so that l borrows it exactly as read_line would.
+  void take_short_line(line& l, std::size_t length) {
+    l.borrow(buffer_ + begin_, length);
+    begin_ += length + 1;
   }
   // The place of the first LF or CR among the eight bytes of word in memory order; 8 when
   // there is none.
