@@ -51,14 +51,15 @@ class allocation_meter {
 public:
   static constexpr benchmark::IterationCount warm_up = 64;
   void at(benchmark::IterationCount i) {
-    if (i == warm_up) start_ = micro::allocation_count;
+    if (i == warm_up) start_ = test_support::allocation_count();
   }
   // Allocations between pause and resume are not the loop's (reopening a file, say).
-  void pause() { paused_at_ = micro::allocation_count; }
-  void resume() { start_ += micro::allocation_count - paused_at_; }
+  void pause() { paused_at_ = test_support::allocation_count(); }
+  void resume() { start_ += test_support::allocation_count() - paused_at_; }
   void report(benchmark::State& state) const {
     const auto n = state.iterations() > warm_up ? state.iterations() - warm_up : 1;
-    const auto counted = state.iterations() > warm_up ? micro::allocation_count - start_ : 0;
+    const auto counted =
+        state.iterations() > warm_up ? test_support::allocation_count() - start_ : 0;
     state.counters["allocs_per_iter"] = static_cast<double>(counted) / static_cast<double>(n);
   }
 

@@ -1,96 +1,15 @@
 // Steady-state reading does not allocate: the reader reuses its line, fields use a fixed
-// buffer, and the decodings need no temporary. Global operator new is counted here.
+// buffer, and the decodings need no temporary.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 
+#include "counting_new.h"
 #include "fenlock/fenlock.h"
 #include "ieee/std_logic_textio.h"
 #include "test_support.h"
 
 namespace {
-bool counting = false;
-std::size_t allocations = 0;
-
-void* counted_alloc(std::size_t size) {
-  if (counting) ++allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* counted_alloc(std::size_t size, std::align_val_t align) {
-  if (counting) ++allocations;
-  const auto a = static_cast<std::size_t>(align);
-  if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
-  throw std::bad_alloc();
-}
-} // namespace
-
-// Every form is replaced, so that allocation and release always pair up (the sanitizers
-// check that they do).
-void* operator new(std::size_t size) {
-  return counted_alloc(size);
-}
-void* operator new[](std::size_t size) {
-  return counted_alloc(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return counted_alloc(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept {
-  return operator new(size, t);
-}
-void* operator new(std::size_t size, std::align_val_t a) {
-  return counted_alloc(size, a);
-}
-void* operator new[](std::size_t size, std::align_val_t a) {
-  return counted_alloc(size, a);
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-  std::free(p);
-}
-
-namespace {
-
-struct count_scope {
-  count_scope() {
-    allocations = 0;
-    counting = true;
-  }
-  ~count_scope() { counting = false; }
-};
 
 TEST(FileReaderAllocation, ReadingLinesAndFieldsDoesNotAllocate) {
   test_support::fresh_kernel fk;
@@ -118,13 +37,9 @@ TEST(FileReaderAllocation, ReadingLinesAndFieldsDoesNotAllocate) {
   };
   ASSERT_TRUE(read_one()); // the first line sizes the line storage
   int read = 1;
-  std::size_t seen;
-  {
-    count_scope scope;
-    while (read_one()) ++read;
-    seen = allocations;
-  }
-  EXPECT_EQ(seen, 0u);
+  const std::size_t before = test_support::allocation_count();
+  while (read_one()) ++read;
+  EXPECT_EQ(test_support::allocation_count() - before, 0u);
   EXPECT_EQ(read, lines);
   EXPECT_EQ(ieee::to_string(c), "01011010"); // the last line's fields were decoded
   EXPECT_EQ(ieee::to_string(d), "WZ01");
@@ -139,14 +54,10 @@ TEST(FileReaderAllocation, WideDecodingDoesNotAllocate) {
   kernel::line h;
   h.assign(std::string(1024, 'F'));
   ieee::std_logic_vector v(ieee::index_range::to(0, 4095));
-  std::size_t seen;
-  {
-    count_scope scope;
-    ieee::read(l, v);
-    ieee::hread(h, v);
-    seen = allocations;
-  }
-  EXPECT_EQ(seen, 0u);
+  const std::size_t before = test_support::allocation_count();
+  ieee::read(l, v);
+  ieee::hread(h, v);
+  EXPECT_EQ(test_support::allocation_count() - before, 0u);
   EXPECT_EQ(ieee::to_string(v), std::string(4096, '1'));
 }
 

@@ -1,28 +1,8 @@
 // Gate processes on the hot path: no allocation per event in steady state.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
-
+#include "counting_new.h"
 #include "gate_bench.h"
-
-namespace {
-bool counting = false;
-std::size_t allocations = 0;
-} // namespace
-
-// Counts every allocation of the program while counting is set.
-void* operator new(std::size_t n) {
-  if (counting) ++allocations;
-  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace gate_test {
 namespace {
@@ -38,10 +18,12 @@ TEST(GateHotPath, SteadyStateEventsAllocateNothing) {
       }
     }
     gate_bench b(g, script);
-    b.on_step([](std::size_t i) { counting = i + 1 >= 81; });
-    allocations = 0;
+    std::size_t at_second_round = 0;
+    b.on_step([&](std::size_t i) {
+      if (i + 1 == 81) at_second_round = test_support::allocation_count();
+    });
     b.run(false);
-    counting = false;
+    const std::size_t allocations = test_support::allocation_count() - at_second_round;
     EXPECT_EQ(b.samples().size(), script.size());
     EXPECT_EQ(allocations, 0u);
   }

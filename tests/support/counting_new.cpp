@@ -1,22 +1,28 @@
-// Global operator new and delete that count allocations, so the benchmarks can show that the
-// steady state of each piece allocates nothing.
+// Global operator new and delete that count allocations. Every form is replaced, so that
+// allocation and release always pair up (the sanitizers check that they do).
 #include "counting_new.h"
 
 #include <cstdlib>
 #include <new>
 
-namespace micro {
-std::size_t allocation_count = 0;
-} // namespace micro
+namespace {
+std::size_t allocations = 0;
+} // namespace
+
+namespace test_support {
+std::size_t allocation_count() {
+  return allocations;
+}
+} // namespace test_support
 
 namespace {
 void* counted(std::size_t size) {
-  ++micro::allocation_count;
+  ++allocations;
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
 void* counted(std::size_t size, std::align_val_t align) {
-  ++micro::allocation_count;
+  ++allocations;
   const auto a = static_cast<std::size_t>(align);
   if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
   throw std::bad_alloc();
@@ -36,7 +42,7 @@ void* operator new[](std::size_t size, std::align_val_t a) {
   return counted(size, a);
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  ++micro::allocation_count;
+  ++allocations;
   return std::malloc(size == 0 ? 1 : size);
 }
 void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept {
