@@ -1,4 +1,4 @@
-// The unit of kestrow, linked against test-only pieces: it binds and elaborates its hierarchy
+// The unit of kestrow, linked against test-only stand-ins: it binds and elaborates its hierarchy
 // in the right order, and the program it makes runs.
 #include <gtest/gtest.h>
 

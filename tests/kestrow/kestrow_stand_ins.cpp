@@ -1,4 +1,4 @@
-// Test-only pieces that the unit of kestrow binds: the bench kestrow, xor_gate built from one
+// Test-only stand-ins that the unit of kestrow binds: the bench kestrow, xor_gate built from one
 // and_gate and two nor_gate instances (xor = nor (a and b, nor (a, b))), and and_gate.
 #include <cstddef>
 
