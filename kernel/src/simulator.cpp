@@ -107,16 +107,19 @@ void simulator::register_driver(signal& s, const std::uint8_t* slot) {
 void simulator::register_sensitivity(signal& s) {
   if (current_process_ == nullptr) fatal("sensitivity registered with no current process");
   s.sensitive_.push_back(current_process_);
+  s.sole_sensitive_ = s.sensitive_.size() == 1 ? current_process_ : nullptr;
+  s.several_sensitive_ = s.sensitive_.size() > 1;
 }
 
 // --- run time ----------------------------------------------------------------------------------
 
-void simulator::schedule_in_heap(const timed_wake& wake) {
-  if (has_next_wake_) {
-    timed_.push_back(next_wake_); // a single wait is a heap already
-    has_next_wake_ = false;
+void simulator::schedule_in_heap(sim_time time) {
+  if (wakes_ == wakes::single) {
+    next_wake_.sequence = sequence_++; // older than the new wake, so numbered first
+    timed_.push_back(next_wake_);      // a single wait is a heap already
+    wakes_ = wakes::heap;
   }
-  timed_.push_back(wake);
+  timed_.push_back({time, sequence_++, current_process_});
   std::push_heap(timed_.begin(), timed_.end(), later);
 }
 
@@ -152,24 +155,48 @@ std::uint8_t simulator::resolve(signal& s) {
   return s.resolve_ != nullptr ? s.resolve_(values_.data(), values_.size()) : values_.back();
 }
 
-[[gnu::always_inline]] inline void simulator::update(signal& s) {
-  s.active_ = false;
-  const std::uint8_t v = s.passing_slot_ != nullptr ? *s.passing_slot_ : resolve(s);
-  s.driving_ = v;
-  const bool event = v != *s.value_;
-  if (event) {
-    s.last_ = *s.value_;
-    *s.value_ = v;
-    for (process* p : s.sensitive_) {
-      if (!p->queued_) {
-        p->queued_ = true;
-        p->next_runnable_ = nullptr;
-        *runnable_tail_ = p;
-        runnable_tail_ = &p->next_runnable_;
+[[gnu::always_inline]] inline process** simulator::wake(process& p, process** tail) {
+  if (p.queued_) return tail;
+  // The link of the last process is left as it is: run() ends the list when it takes it.
+  p.queued_ = true;
+  *tail = &p;
+  return &p.next_runnable_;
+}
+
+[[gnu::always_inline]] inline process** simulator::update_signals(signal* s, process** tail) {
+  // Whether there is an observer is kept in a local: the byte stores to the values may alias
+  // any member, which would force a reload for every signal. It is read again after every
+  // call out of the kernel (resolution functions and the observer), which might change it.
+  bool observed = observer_ != nullptr;
+  do {
+    signal* const next = s->next_active_;
+    s->active_ = false;
+    std::uint8_t v;
+    if (s->passing_slot_ != nullptr) [[likely]] {
+      v = *s->passing_slot_;
+    } else {
+      v = resolve(*s);
+      observed = observer_ != nullptr;
+    }
+    s->driving_ = v;
+    std::uint8_t* const value = s->value_;
+    const bool event = v != *value;
+    if (event) {
+      s->last_ = *value;
+      *value = v;
+      if (process* const p = s->sole_sensitive_; p != nullptr) {
+        tail = wake(*p, tail); // the common case: no loop over the list
+      } else if (s->several_sensitive_) [[unlikely]] {
+        for (process* q : s->sensitive_) tail = wake(*q, tail);
       }
     }
-  }
-  if (observer_ != nullptr) observer_->signal_updated(s, event);
+    if (observed) [[unlikely]] {
+      if (observer_ != nullptr) observer_->signal_updated(*s, event);
+      observed = observer_ != nullptr;
+    }
+    s = next;
+  } while (s != nullptr);
+  return tail;
 }
 
 void simulator::run() {
@@ -195,17 +222,14 @@ void simulator::run() {
     // walk queues goes to the next cycle.
     while (active_head_ != nullptr) {
       ++delta_;
-      signal* s = active_head_;
+      *active_tail_ = nullptr; // ends the list: assign leaves the last link unset
+      signal* const s = active_head_;
       active_head_ = nullptr;
       active_tail_ = &active_head_;
-      do {
-        signal* const next = s->next_active_;
-        update(*s);
-        s = next;
-      } while (s != nullptr);
-      process* p = runnable_head_;
-      runnable_head_ = nullptr;
-      runnable_tail_ = &runnable_head_;
+      // The processes to run, in the order the events woke them. The list lives only in
+      // this cycle and nothing outside this loop can add to it, so it needs no member.
+      process* p = nullptr;
+      *update_signals(s, &p) = nullptr; // ends the list: wake leaves the last link unset
       while (p != nullptr) {
         process* const next = p->next_runnable_;
         p->queued_ = false;
@@ -214,14 +238,14 @@ void simulator::run() {
       }
     }
     // The next time: resume every process whose wait ends then, first in, first out.
-    if (has_next_wake_) {
-      has_next_wake_ = false;
+    if (wakes_ == wakes::single) {
+      wakes_ = wakes::none;
       now_ = next_wake_.time;
       delta_ = 0;
       run_process(*next_wake_.proc);
       continue;
     }
-    if (timed_.empty()) break;
+    if (wakes_ == wakes::none) break;
     now_ = timed_.front().time;
     delta_ = 0;
     while (!timed_.empty() && timed_.front().time == now_) {
@@ -229,6 +253,7 @@ void simulator::run() {
       if (timed_.size() > 1) std::pop_heap(timed_.begin(), timed_.end(), later);
       timed_.pop_back();
     }
+    if (timed_.empty()) wakes_ = wakes::none; // before the runs: their waits start anew
     for (process* p : running_) run_process(*p);
     running_.clear();
   }

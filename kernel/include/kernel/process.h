@@ -75,7 +75,7 @@ private:
   const instance* instance_ = nullptr;
   std::size_t index_ = 0;
   bool queued_ = false;              // already in the run list of the coming cycle
-  process* next_runnable_ = nullptr; // the next process of that list, while queued_
+  process* next_runnable_ = nullptr; // the next of that list, while queued_ (the last: unset)
   bool finished_ = false;
   scratch_stack scratch_;
 };

@@ -55,8 +55,11 @@ private:
   // sole_slot_ when its value is the driving value as it is (no resolution, or one that
   // passes a sole driver's value); null otherwise. The update's common case.
   const std::uint8_t* passing_slot_ = nullptr;
-  std::vector<driver> drivers_;        // in registration order
-  std::vector<process*> sensitive_;    // processes that run on an event, in registration order
+  std::vector<driver> drivers_;     // in registration order
+  std::vector<process*> sensitive_; // processes that run on an event, in registration order
+  // The only process of sensitive_, or null: an event then wakes it without a loop.
+  process* sole_sensitive_ = nullptr;
+  bool several_sensitive_ = false;     // sensitive_ holds more than one process
   const type_info* info_ = nullptr;    // the signal's declaration
   const instance* instance_ = nullptr; // the instance that declares it
   std::size_t index_ = 0;              // creation order

@@ -81,21 +81,23 @@ public:
   // Direct assignment: the signal is updated from its drivers' slots in the next delta cycle.
   void assign(signal& s) {
     if (!s.active_) {
+      // The link of the last signal is left as it is: run() ends the list when it takes it.
       s.active_ = true;
-      s.next_active_ = nullptr;
       *active_tail_ = &s;
       active_tail_ = &s.next_active_;
     }
   }
   // Resumes the current process at now + delay (saturating), after every delta of now.
   void schedule_resume(sim_time delay) {
-    const timed_wake wake{saturating_add(now_, delay), sequence_++, current_process_};
-    // The usual case, one process waiting at a time, needs no heap.
-    if (!has_next_wake_ && timed_.empty()) {
-      next_wake_ = wake;
-      has_next_wake_ = true;
+    const sim_time time = saturating_add(now_, delay);
+    // The usual case, one process waiting at a time, needs no heap. Its wake takes a
+    // sequence number only if it joins the heap: it is then the oldest one there.
+    if (wakes_ == wakes::none) [[likely]] {
+      next_wake_.time = time;
+      next_wake_.proc = current_process_;
+      wakes_ = wakes::single;
     } else {
-      schedule_in_heap(wake);
+      schedule_in_heap(time);
     }
   }
   // Runs every process once in table order, then the simulation cycle until nothing is
@@ -131,9 +133,16 @@ private:
   static bool later(const timed_wake& a, const timed_wake& b) {
     return a.time != b.time ? a.time > b.time : a.sequence > b.sequence;
   }
-  void schedule_in_heap(const timed_wake& wake);
+  // Where the pending timed waits are: none, the only one in next_wake_, or all in timed_.
+  enum class wakes : unsigned char { none, single, heap };
+  void schedule_in_heap(sim_time time);
   void run_process(process& p);
-  void update(signal& s);
+  // Queues p behind the link tail points to, unless it is queued already; returns the link
+  // the next process goes into.
+  static process** wake(process& p, process** tail);
+  // Updates the signals of the active list that starts at s, in its order, and queues the
+  // processes their events wake behind the link tail; returns the link after the last one.
+  process** update_signals(signal* s, process** tail);
   // The driving value of s from its drivers, for every signal without a passing slot.
   std::uint8_t resolve(signal& s);
 
@@ -161,15 +170,11 @@ private:
   // signals themselves: queuing one costs no allocation and no capacity check.
   signal* active_head_ = nullptr;
   signal** active_tail_ = &active_head_; // the link the next active signal goes into
-  // Processes to run in the coming cycle, in the order their signals woke them, linked the
-  // same way through the processes.
-  process* runnable_head_ = nullptr;
-  process** runnable_tail_ = &runnable_head_;
-  std::vector<process*> running_;    // the processes resumed at a new time
-  std::vector<std::uint8_t> values_; // driver values gathered for resolution
+  std::vector<process*> running_;        // the processes resumed at a new time
+  std::vector<std::uint8_t> values_;     // driver values gathered for resolution
   // The pending timed waits: the only one in next_wake_ while there is just one (then timed_
   // is empty), otherwise all of them in timed_, a heap ordered by (time, sequence).
-  bool has_next_wake_ = false;
+  wakes wakes_ = wakes::none;
   timed_wake next_wake_{};
   std::vector<timed_wake> timed_;
   std::uint64_t sequence_ = 0;
