@@ -22,6 +22,21 @@ struct lines_case {
   std::vector<std::string> data_lines; // as next_line leaves them: leading blanks removed
 };
 
+// The models' own line splitting: LF, CR LF and a lone CR each end a line. current holds
+// each line in turn when finish_line is called; a last line without a line end is left in it.
+template <typename Finish>
+void for_each_model_line(const std::string& text, std::string& current, Finish finish_line) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || text[i] == '\r') {
+      finish_line();
+      current.clear();
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      current += text[i];
+    }
+  }
+}
+
 TEST_F(FileReaderFormat, LineEndsAndSkippedLines) {
   const std::vector<lines_case> cases = {
       {"LF", "1 0\n0 1\n", {"1 0", "0 1"}},
@@ -117,15 +132,7 @@ TEST_F(FileReaderFormat, ShortLinesAcrossBufferLoadsAgreeWithAModel) {
     e.rest = dropped ? no_field : rest;
     expected.push_back(e);
   };
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' || text[i] == '\r') {
-      finish_line();
-      current.clear();
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      current += text[i];
-    }
-  }
+  for_each_model_line(text, current, finish_line);
   open_text(text);
   for (std::size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE("data line " + std::to_string(i));
@@ -380,15 +387,7 @@ TEST_F(FileReaderFormat, PlainAndAlmostPlainLinesAgreeWithAModel) {
     while (at < current.size() && (current[at] == ' ' || current[at] == '\t')) ++at;
     if (at < current.size() && current[at] != '#') data.push_back(current.substr(at));
   };
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' || text[i] == '\r') {
-      finish_line();
-      current.clear();
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      current += text[i];
-    }
-  }
+  for_each_model_line(text, current, finish_line);
   open_text(text);
   std::size_t plain = 0;
   for (std::size_t i = 0; i < data.size(); ++i) {
