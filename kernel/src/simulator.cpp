@@ -75,6 +75,8 @@ process& simulator::register_process(const type_info& info, const instance& owne
   auto p = std::make_unique<process>();
   p->form_ = process::kind::waiting;
   p->coroutine_ = body.release();
+  p->body_ = &resume_coroutine;
+  p->context_ = p.get();
   p->info_ = &info;
   p->instance_ = &owner;
   p->index_ = processes_.size();
@@ -128,13 +130,8 @@ void wait_forever_awaiter::await_suspend(std::coroutine_handle<>) const noexcept
   if (process* p = sim().current_process()) p->finished_ = true;
 }
 
-[[gnu::always_inline]] inline void simulator::run_process(process& p) {
-  current_process_ = &p;
-  if (observer_ != nullptr) observer_->process_ran(p);
-  if (p.form_ == process::kind::sensitized) {
-    p.body_(p.context_);
-    return;
-  }
+void simulator::resume_coroutine(void* context) {
+  process& p = *static_cast<process*>(context);
   if (!p.coroutine_ || p.coroutine_.done()) return;
   p.coroutine_.resume();
   if (p.coroutine_.done()) {
@@ -142,6 +139,14 @@ void wait_forever_awaiter::await_suspend(std::coroutine_handle<>) const noexcept
     auto h = task::handle_type::from_address(p.coroutine_.address());
     if (h.promise().failure) std::rethrow_exception(h.promise().failure);
   }
+}
+
+template <bool Observed> [[gnu::always_inline]] inline void simulator::run_process(process& p) {
+  current_process_ = &p;
+  if constexpr (Observed) {
+    if (observer_ != nullptr) observer_->process_ran(p);
+  }
+  p.body_(p.context_);
 }
 
 std::uint8_t simulator::resolve(signal& s) {
@@ -163,11 +168,12 @@ std::uint8_t simulator::resolve(signal& s) {
   return &p.next_runnable_;
 }
 
+template <bool Observed>
 [[gnu::always_inline]] inline process** simulator::update_signals(signal* s, process** tail) {
   // Whether there is an observer is kept in a local: the byte stores to the values may alias
   // any member, which would force a reload for every signal. It is read again after every
   // call out of the kernel (resolution functions and the observer), which might change it.
-  bool observed = observer_ != nullptr;
+  bool observed = Observed && observer_ != nullptr;
   do {
     signal* const next = s->next_active_;
     s->active_ = false;
@@ -176,7 +182,7 @@ std::uint8_t simulator::resolve(signal& s) {
       v = *s->passing_slot_;
     } else {
       v = resolve(*s);
-      observed = observer_ != nullptr;
+      observed = Observed && observer_ != nullptr;
     }
     s->driving_ = v;
     std::uint8_t* const value = s->value_;
@@ -190,13 +196,69 @@ std::uint8_t simulator::resolve(signal& s) {
         for (process* q : s->sensitive_) tail = wake(*q, tail);
       }
     }
-    if (observed) [[unlikely]] {
-      if (observer_ != nullptr) observer_->signal_updated(*s, event);
-      observed = observer_ != nullptr;
+    if constexpr (Observed) {
+      if (observed) {
+        if (observer_ != nullptr) observer_->signal_updated(*s, event);
+        observed = observer_ != nullptr;
+      }
     }
     s = next;
   } while (s != nullptr);
   return tail;
+}
+
+template <bool Observed> [[gnu::always_inline]] inline void simulator::settle_deltas() {
+  // Update the active signals, then run the processes that their events woke. Each list is
+  // taken whole before it is walked, so what the walk queues goes to the next cycle.
+  while (active_head_ != nullptr) {
+    ++delta_;
+    *active_tail_ = nullptr; // ends the list: assign leaves the last link unset
+    signal* const s = active_head_;
+    active_head_ = nullptr;
+    active_tail_ = &active_head_;
+    // The processes to run, in the order the events woke them. The list lives only in this
+    // cycle and nothing outside this loop can add to it, so it needs no member.
+    process* p = nullptr;
+    *update_signals<Observed>(s, &p) = nullptr; // ends the list: wake leaves the last link unset
+    while (p != nullptr) {
+      process* const next = p->next_runnable_;
+      p->queued_ = false;
+      run_process<Observed>(*p);
+      p = next;
+    }
+  }
+}
+
+// The cycles with an observer, out of line: the common path stays small.
+[[gnu::noinline]] void simulator::settle_observed() {
+  settle_deltas<true>();
+}
+
+[[gnu::always_inline]] inline void simulator::settle() {
+  if (observer_ != nullptr) [[unlikely]] {
+    settle_observed();
+  } else {
+    settle_deltas<false>();
+  }
+}
+
+bool simulator::wait_in_place(sim_time delay) {
+  schedule_resume(delay);
+  if (!in_place_) return false;
+  // What run() would do once this process suspends: the delta cycles of now, then the step
+  // to the next time. A process run during these cycles gets no wait in place of its own.
+  in_place_ = false;
+  process* const self = current_process_;
+  settle();
+  // Only if this wait is the one pending is the next step this process's resumption.
+  if (wakes_ != wakes::single || next_wake_.proc != self) return false;
+  wakes_ = wakes::none;
+  now_ = next_wake_.time;
+  delta_ = 0;
+  current_process_ = self;
+  if (observer_ != nullptr) observer_->process_ran(*self);
+  in_place_ = true;
+  return true;
 }
 
 void simulator::run() {
@@ -208,6 +270,7 @@ void simulator::run() {
       if (std::uncaught_exceptions() > exceptions) s.failed_process_ = s.current_process_;
       s.phase_ = phase::finished;
       s.current_process_ = nullptr;
+      s.in_place_ = false;
     }
   };
   finish_guard guard{*this};
@@ -215,34 +278,18 @@ void simulator::run() {
   now_ = 0;
   delta_ = 0;
   // Initialisation: every process once, in table order.
-  for (std::size_t i = 0; i < processes_.size(); ++i) run_process(*processes_[i]);
+  for (std::size_t i = 0; i < processes_.size(); ++i) run_process<true>(*processes_[i]);
   for (;;) {
-    // Delta cycles at the current time: update the active signals, then run the processes
-    // that their events woke. Each list is taken whole before it is walked, so what the
-    // walk queues goes to the next cycle.
-    while (active_head_ != nullptr) {
-      ++delta_;
-      *active_tail_ = nullptr; // ends the list: assign leaves the last link unset
-      signal* const s = active_head_;
-      active_head_ = nullptr;
-      active_tail_ = &active_head_;
-      // The processes to run, in the order the events woke them. The list lives only in
-      // this cycle and nothing outside this loop can add to it, so it needs no member.
-      process* p = nullptr;
-      *update_signals(s, &p) = nullptr; // ends the list: wake leaves the last link unset
-      while (p != nullptr) {
-        process* const next = p->next_runnable_;
-        p->queued_ = false;
-        run_process(*p);
-        p = next;
-      }
-    }
+    settle();
     // The next time: resume every process whose wait ends then, first in, first out.
     if (wakes_ == wakes::single) {
       wakes_ = wakes::none;
       now_ = next_wake_.time;
       delta_ = 0;
-      run_process(*next_wake_.proc);
+      // The only process resumed at this time: its next wait may go on in place.
+      in_place_ = true;
+      run_process<true>(*next_wake_.proc);
+      in_place_ = false;
       continue;
     }
     if (wakes_ == wakes::none) break;
@@ -254,7 +301,7 @@ void simulator::run() {
       timed_.pop_back();
     }
     if (timed_.empty()) wakes_ = wakes::none; // before the runs: their waits start anew
-    for (process* p : running_) run_process(*p);
+    for (process* p : running_) run_process<true>(*p);
     running_.clear();
   }
 }

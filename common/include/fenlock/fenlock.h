@@ -53,8 +53,14 @@ public:
     // call out, taking and leaving the lock would change nothing anyone can see.
     std::uint64_t word;
     if (lock_.depth() == 0 && is_open_ && text_file_.peek_word(word)) {
-      // Most lines of a file have the shape of the last plain line: one look at the blanks
-      // and the LF, and the fields decode at once.
+      // Most lines of a file have the shape of the last plain line: one look at the blanks,
+      // the LF and fields that are all '0' or '1', and the fields decode at once.
+      if (((word | shape_low_bits_) & shape_binary_mask_) == shape_binary_bits_) {
+        text_file_.take_short_line(current_line_, shape_size_);
+        take_plain_line((word & shape_fields_) - shape_binary_offset_);
+        valid = true;
+        return;
+      }
       if ((word & shape_mask_) == shape_bits_) {
         if (const std::uint64_t codes = plain_codes(word, shape_fields_); codes != 0) {
           text_file_.take_short_line(current_line_, shape_size_);
@@ -96,7 +102,7 @@ public:
         // A plain line's next field, decoded by next_line. Past its last field the general
         // path takes over.
         value.pos(0) = static_cast<ieee::std_ulogic>((plain_codes_ & 0xff) - 1);
-        plain_codes_ >>= 8;
+        plain_codes_ >>= 16;
         return;
       } else if (has_line_ && !plain_) {
         const std::string_view rest = current_line_.view();
@@ -140,35 +146,46 @@ private:
     const std::uint64_t between = odd_bytes & ((std::uint64_t{1} << (8 * size)) - 1);
     return size % 2 == 1 && ((word ^ spaces) & between) == 0;
   }
-  // The codes of the characters at the even places of word whose bytes field_bytes selects
-  // (one byte per field, from the lowest), each plus one in a byte of its own from the
-  // lowest, so that a field left is never 0; 0 when one of them is no logic value (a CR or
-  // LF among them included) or there is none. The four places are looked up whether they
-  // are fields or not: fewer steps than a loop over the fields.
+  // The codes of the characters at the even places of word that field_bytes selects (its
+  // bytes at the fields' places), each plus one in the byte of its place, so that a field
+  // left is never 0; 0 when one of them is no logic value (a CR or LF among them included)
+  // or there is none. The four places are looked up whether they are fields or not: fewer
+  // steps than a loop over the fields.
   static std::uint64_t plain_codes(std::uint64_t word, std::uint64_t field_bytes) {
     // -1, no logic value, becomes 0. Written out: the compiler keeps a loop of four.
     const auto code_at = [word](unsigned place) {
       return std::uint64_t{
-          static_cast<std::uint8_t>(ieee::char_codes[(word >> (8 * place)) & 0xff] + 1)};
+                 static_cast<std::uint8_t>(ieee::char_codes[(word >> (8 * place)) & 0xff] + 1)}
+             << (8 * place);
     };
-    std::uint64_t codes = code_at(0) | code_at(2) << 8 | code_at(4) << 16 | code_at(6) << 24;
+    std::uint64_t codes = code_at(0) | code_at(2) | code_at(4) | code_at(6);
     codes &= field_bytes;
     // A code plus one is at most 9: adding 0x7f sets a byte's high bit exactly when it is not
     // 0, and never carries into the next byte.
-    const std::uint64_t highs = 0x80808080ULL & field_bytes;
-    return field_bytes != 0 && ((codes + 0x7f7f7f7fULL) & highs) == highs ? codes : 0;
+    const std::uint64_t highs = 0x8080808080808080ULL & field_bytes;
+    return field_bytes != 0 && ((codes + 0x7f7f7f7f7f7f7f7fULL) & highs) == highs ? codes : 0;
   }
-  // One byte per field of a line of size characters (at most 7).
+  // The bytes of the fields' places of a line of size characters (at most 7).
   static std::uint64_t field_bytes(std::size_t size) {
-    return (std::uint64_t{1} << (8 * ((size + 1) / 2))) - 1;
+    return ~odd_bytes & ((std::uint64_t{1} << (8 * size)) - 1);
   }
-  // The shape of a plain line of size characters: the spaces between its fields and its LF.
+  // The shape of a plain line of size characters: the spaces between its fields and its LF;
+  // and the same with fields that are each '0' or '1'. Those two characters differ in the
+  // lowest bit only: with it set, both read as '1'. Their codes plus one are the characters
+  // less a fixed offset, since '0' and '1' are codes 2 and 3.
   void learn_shape(std::size_t size) {
+    static_assert(static_cast<int>(ieee::std_ulogic::zero) == 2 &&
+                  static_cast<int>(ieee::std_ulogic::one) == 3);
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
     shape_size_ = size;
     shape_fields_ = field_bytes(size);
     shape_mask_ = odd_bytes & (~std::uint64_t{0} >> (56 - 8 * size));
     shape_bits_ = (spaces & shape_mask_ & ((std::uint64_t{1} << (8 * size)) - 1)) |
                   (std::uint64_t{'\n'} << (8 * size));
+    shape_low_bits_ = ones & shape_fields_;
+    shape_binary_mask_ = shape_mask_ | shape_fields_;
+    shape_binary_bits_ = shape_bits_ | (ones * '1' & shape_fields_);
+    shape_binary_offset_ = ones * ('0' - 3) & shape_fields_;
   }
   void take_plain_line(std::uint64_t codes) {
     has_line_ = true;
@@ -180,8 +197,8 @@ private:
   void settle_plain_line() const {
     if (!plain_) return;
     plain_ = false;
-    // Every field left is a nonzero byte of plain_codes_.
-    const std::size_t left = (static_cast<std::size_t>(std::bit_width(plain_codes_)) + 7) / 8;
+    // Every field left is a nonzero byte of plain_codes_, one in every second byte.
+    const std::size_t left = (static_cast<std::size_t>(std::bit_width(plain_codes_)) + 15) / 16;
     const std::size_t taken = (current_line_.size() + 1) / 2 - left;
     plain_codes_ = 0;
     current_line_.skip(taken == 0 ? 0 : 2 * taken - 1);
@@ -212,6 +229,11 @@ private:
   std::uint64_t shape_fields_ = 0; // field_bytes(shape_size_) of a plain shape
   std::uint64_t shape_mask_ = 0xff;
   std::uint64_t shape_bits_ = '\n';
+  // The shape with every field '0' or '1' (learn_shape); at first one that no line matches.
+  std::uint64_t shape_low_bits_ = 0;
+  std::uint64_t shape_binary_mask_ = 0;
+  std::uint64_t shape_binary_bits_ = 1;
+  std::uint64_t shape_binary_offset_ = 0;
 };
 
 } // namespace fenlock

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <coroutine>
 #include <cstring>
 
 #include "ieee/numeric_std.h"
@@ -204,10 +205,73 @@ private:
   ostrand::print("");
 }
 
+// One case of P0's loop up to its wait: the next data line, its fields, the inputs driven.
+// False when the file has no data line left. An input whose driving value the case leaves as
+// it is, is not handed to the kernel: nothing observes its activity, so its values and events
+// are those of assigning it again.
+[[gnu::always_inline]] inline bool start_case(fenlock::file_reader_t& reader, bench_process_area& p,
+                                              const bench_view& v, bool two_inputs) {
+  reader.next_line(p.has_line);
+  if (!p.has_line) return false;
+  reader.get_field(one_element(p.v_a));
+  if (two_inputs) reader.get_field(one_element(p.v_b));
+  reader.get_field(one_element(p.v_expected));
+  // Element 0 of a vector 0 downto 0 is its only element: no index check can fail.
+  ieee::drive_on_change(*v.s_a->handle, p.s_a_driver, p.v_a[0]);
+  if (two_inputs) ieee::drive_on_change(*v.s_b->handle, p.s_b_driver, p.v_b[0]);
+  return true;
+}
+
+// The rest of the case after its wait: the comparison, the case line, the case count.
+[[gnu::always_inline]] inline void finish_case(bench_process_area& p, const bench_view& v,
+                                               case_line& line, kernel::output_stream& out) {
+  const ieee::std_ulogic actual = v.s_y->value();
+  if (actual == p.v_expected[0]) {
+    std::memcpy(p.status_str, status_ok.data(), sizeof p.status_str);
+  } else {
+    increment(p.error_count, "error_count");
+    std::memcpy(p.status_str, status_fail.data(), sizeof p.status_str);
+  }
+  // The case line: indent, number, expected, actual, status. The ready line is copied
+  // straight into the output buffer when it fits there, which is all that print would do
+  // with it; otherwise it is printed.
+  if (!line.exact()) line.set_number(p.case_count);
+  line.set_case(ieee::to_char(p.v_expected[0]), ieee::to_char(actual), p.status_str);
+  if (char* const room = out.room(case_line_room)) {
+    std::memcpy(room, line.data(), case_line_room);
+    out.commit(line.size());
+  } else {
+    ostrand::print(std::string_view(line.data(), line.size() - 1));
+  }
+  increment(p.case_count, "case_count");
+  if (line.exact()) line.next();
+}
+
+// Runs cases until the file has no data line left (false) or a case's wait cannot end in
+// place (true): P0 then suspends, and once resumed finishes that case and runs on. A plain
+// function, not the coroutine's body, so that what it works with stays in registers from case
+// to case instead of being reloaded from the coroutine's frame.
+bool run_cases(fenlock::file_reader_t& reader, bench_process_area& p, const bench_view v,
+               const bool two_inputs, case_line& line, kernel::output_stream& out) {
+  using namespace kernel::literals;
+  kernel::simulator& k = kernel::sim();
+  while (start_case(reader, p, v, two_inputs)) {
+    if (!k.wait_in_place(10_ns)) return true;
+    finish_case(p, v, line, out);
+  }
+  return false;
+}
+
+// Suspends a process whose resumption is scheduled already.
+struct suspend_scheduled {
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<>) const noexcept {}
+  void await_resume() const noexcept {}
+};
+
 } // namespace
 
 kernel::task bench_process(bench_view v, const bench_type_info& info) {
-  using namespace kernel::literals;
   fenlock::file_reader_t& reader = **v.reader;
   bench_process_area& p = *v.p0;
   const bool two_inputs = info.definition().two_inputs;
@@ -220,37 +284,10 @@ kernel::task bench_process(bench_view v, const bench_type_info& info) {
   ostrand::print(info.title_line());
   ostrand::print(rule_line);
   ostrand::print("");
-  while (p.has_line) {
-    reader.next_line(p.has_line);
-    if (!p.has_line) continue;
-    reader.get_field(one_element(p.v_a));
-    if (two_inputs) reader.get_field(one_element(p.v_b));
-    reader.get_field(one_element(p.v_expected));
-    // Element 0 of a vector 0 downto 0 is its only element: no index check can fail.
-    ieee::assign(*v.s_a->handle, p.s_a_driver, p.v_a[0]);
-    if (two_inputs) ieee::assign(*v.s_b->handle, p.s_b_driver, p.v_b[0]);
-    co_await kernel::wait_for{10_ns};
-
-    const ieee::std_ulogic actual = v.s_y->value();
-    if (actual == p.v_expected[0]) {
-      std::memcpy(p.status_str, status_ok.data(), sizeof p.status_str);
-    } else {
-      increment(p.error_count, "error_count");
-      std::memcpy(p.status_str, status_fail.data(), sizeof p.status_str);
-    }
-    // The case line: indent, number, expected, actual, status. The ready line is copied
-    // straight into the output buffer when it fits there, which is all that print would do
-    // with it; otherwise it is printed.
-    if (!line.exact()) line.set_number(p.case_count);
-    line.set_case(ieee::to_char(p.v_expected[0]), ieee::to_char(actual), p.status_str);
-    if (char* const room = out.room(case_line_room)) {
-      std::memcpy(room, line.data(), case_line_room);
-      out.commit(line.size());
-    } else {
-      ostrand::print(std::string_view(line.data(), line.size() - 1));
-    }
-    increment(p.case_count, "case_count");
-    if (line.exact()) line.next();
+  // The cases, each waiting 10 ns between driving the inputs and the comparison.
+  while (run_cases(reader, p, v, two_inputs, line, out)) {
+    co_await suspend_scheduled{};
+    finish_case(p, v, line, out);
   }
   reader.close_file();
   print_summary(p.error_count);

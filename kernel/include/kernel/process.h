@@ -67,9 +67,12 @@ public:
 private:
   friend class simulator;
   friend struct wait_forever_awaiter;
+  // What running the process calls: for a sensitized one its routine and the instance record,
+  // for one with waits the kernel's resumption of its frame and the process itself. One call
+  // either way, without a test of the kind.
+  process_body body_ = nullptr;
+  void* context_ = nullptr;
   kind form_ = kind::sensitized;
-  process_body body_ = nullptr;     // sensitized: the routine
-  void* context_ = nullptr;         // sensitized: its argument, the instance record
   task::handle_type coroutine_;     // waiting: the suspended frame
   const type_info* info_ = nullptr; // the process statement
   const instance* instance_ = nullptr;

@@ -100,6 +100,12 @@ public:
       schedule_in_heap(time);
     }
   }
+  // The timed wait of the current process: schedules its resumption at now + delay and,
+  // where the kernel can, runs in place what comes before it: the remaining delta cycles of
+  // now and the step to the next time. True when the process is then the one that resumes,
+  // at that time and with every observable step as run() would take it, so that it goes on
+  // without suspending; false when it must suspend and leave the rest to run().
+  bool wait_in_place(sim_time delay);
   // Runs every process once in table order, then the simulation cycle until nothing is
   // scheduled. Fatal errors propagate as fatal_error.
   void run();
@@ -121,6 +127,8 @@ public:
   process& process_at(std::size_t i) const { return *processes_[i]; }
   std::size_t signal_count() const { return signals_.size(); }
   signal& signal_at(std::size_t i) const { return *signals_[i]; }
+  // The observer is looked at when the delta cycles of a time start: one set by a process
+  // during them is told of what happens from the next time on.
   void set_observer(observer* o) { observer_ = o; }
 
 private:
@@ -136,13 +144,21 @@ private:
   // Where the pending timed waits are: none, the only one in next_wake_, or all in timed_.
   enum class wakes : unsigned char { none, single, heap };
   void schedule_in_heap(sim_time time);
-  void run_process(process& p);
+  // Runs p; Observed: the observer, if any, is told. Without it, nothing is looked up for an
+  // observer that cannot be there.
+  template <bool Observed> void run_process(process& p);
+  // The body of every process with waits: resumes its frame (p is the process).
+  static void resume_coroutine(void* p);
   // Queues p behind the link tail points to, unless it is queued already; returns the link
   // the next process goes into.
   static process** wake(process& p, process** tail);
   // Updates the signals of the active list that starts at s, in its order, and queues the
   // processes their events wake behind the link tail; returns the link after the last one.
-  process** update_signals(signal* s, process** tail);
+  template <bool Observed> process** update_signals(signal* s, process** tail);
+  // The delta cycles at the current time, until no signal is active.
+  template <bool Observed> void settle_deltas();
+  void settle_observed();
+  void settle();
   // The driving value of s from its drivers, for every signal without a passing slot.
   std::uint8_t resolve(signal& s);
 
@@ -154,6 +170,9 @@ private:
   std::uint64_t delta_ = 0;
   process* current_process_ = nullptr;
   process* failed_process_ = nullptr;
+  // The current process was resumed by the step to a new time and nothing has run since:
+  // its next timed wait may run the kernel in place (wait_in_place).
+  bool in_place_ = false;
 
   const instance* top_ = nullptr;
   const type_info* top_info_ = nullptr;
@@ -186,10 +205,12 @@ inline simulator& sim() {
 }
 
 // The awaitables of a process with waits.
+// A timed wait: the resumption is scheduled, and the wait ends in place whenever the kernel
+// can run the time up to it without suspending the process (wait_in_place).
 struct wait_for {
   sim_time delay;
-  bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<>) const { sim().schedule_resume(delay); }
+  bool await_ready() const { return sim().wait_in_place(delay); }
+  void await_suspend(std::coroutine_handle<>) const noexcept {}
   void await_resume() const noexcept {}
 };
 
