@@ -328,12 +328,13 @@ TEST_F(FileReaderFormat, TheRunGoesOnAfterAMalformedField) {
 } // namespace
 
 // Lines of one-character fields with single spaces, most of them in a shape the reader has
-// seen just before, some with one character changed: a line end, a CR, a blank, a '#', a NUL
-// or a character that is no logic value in a field's place or between fields, or a blank at
-// the end. A random number of fields is taken, the line looked at in between and at the end;
-// every result must match a model of the format, across several buffer loads.
+// seen just before, many of them all '0' and '1', some with one character changed: a line end, a
+// CR, a blank, a '#', a NUL or a character that is no logic value in a field's place or between
+// fields, or a blank at the end. A random number of fields is taken, the line looked at in between
+// and at the end; every result must match a model of the format, across several buffer loads.
 TEST_F(FileReaderFormat, PlainAndAlmostPlainLinesAgreeWithAModel) {
-  const char values[] = {'0', '1', 'U', 'Z', 'W', 'L', 'H', '-'};
+  // '0' and '1' most often: lines of only those two take a path of their own.
+  const char values[] = {'0', '1', '0', '1', '0', '1', 'U', 'Z', 'W', 'L', 'H', '-'};
   // No 'X' or 'x': a run "0X..." would be a hexadecimal field.
   const char changes[] = {'\n', '\r', ' ', '\t', '#', '\0', 'q', 'u', '2', '1'};
   std::uint64_t state = 777;
@@ -389,7 +390,7 @@ TEST_F(FileReaderFormat, PlainAndAlmostPlainLinesAgreeWithAModel) {
   };
   for_each_model_line(text, current, finish_line);
   open_text(text);
-  std::size_t plain = 0;
+  std::size_t plain = 0, binary = 0;
   for (std::size_t i = 0; i < data.size(); ++i) {
     SCOPED_TRACE("data line " + std::to_string(i) + ": \"" + data[i] + "\"");
     ASSERT_TRUE(next());
@@ -405,11 +406,13 @@ TEST_F(FileReaderFormat, PlainAndAlmostPlainLinesAgreeWithAModel) {
     ASSERT_EQ(line_text(), m.shown());
     if (data[i].size() % 2 == 1 && data[i].find_first_not_of("01UZWLH- ") == std::string::npos)
       ++plain;
+    if (data[i].size() % 2 == 1 && data[i].find_first_not_of("01 ") == std::string::npos) ++binary;
     (void)new_output(); // the decoding errors' reports are not what this test looks at
   }
   EXPECT_FALSE(next());
   EXPECT_GT(data.size(), 20000u);
   EXPECT_GT(plain, 15000u);
+  EXPECT_GT(binary, 3000u);
 }
 
 // A line of the last plain line's shape whose field place holds a line end or a CR is two

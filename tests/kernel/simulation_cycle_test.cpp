@@ -1,6 +1,7 @@
 // The simulation cycle: delta cycles, events, timed waits, initialisation order, run end.
 #include <gtest/gtest.h>
 
+#include <coroutine>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,107 @@ TEST(SimulationCycle, TimedWaitResumesOnlyAfterEveryDeltaOfItsTime) {
   fk.sim().run();
   EXPECT_EQ(seen, (std::vector<std::string>{"P0 sees b=0", "P0 sees b=1"}));
   EXPECT_EQ(d.b, 3);
+}
+
+// A process with waits that runs on b's events: it suspends until the first one, then waits
+// 3 ns from inside those delta cycles, while P0 is waiting too.
+struct watched_copy_design : copy_design {
+  std::vector<std::string> watcher_log; // "time/delta" of the watcher's steps
+  struct until_event {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<>) const noexcept {}
+    void await_resume() const noexcept {}
+  };
+  void note() {
+    auto& k = kernel::sim();
+    watcher_log.push_back(std::to_string(k.now()) + "/" + std::to_string(k.delta()));
+  }
+  static kernel::task watcher(watched_copy_design& d) {
+    co_await until_event{};
+    d.note();
+    co_await kernel::wait_for{3_ns};
+    d.note();
+    co_await kernel::wait_forever();
+  }
+  void elaborate(kernel::simulator& k) {
+    copy_design::elaborate(k);
+    k.register_process(proc_w, head, watcher(*this));
+    k.register_sensitivity(*sb);
+  }
+  static inline const kernel::type_info proc_w{kernel::info_kind::process, "P2"};
+};
+
+// While P0 is the only process waiting, its waits end without suspending; once the watcher
+// starts a wait of its own during P0's delta cycles, P0 suspends and the two resume in time
+// order. Every step is the one a suspended wait would give, with and without an observer.
+TEST(SimulationCycle, WaitsThatEndInPlaceKeepEveryStep) {
+  const std::vector<std::string> expected = {
+      "0/0:run P1",
+      "0/0:run P0",
+      "0/0:run P2",
+      "0/1:update b=0",
+      "10000000/0:run P0",
+      "10000000/1:event a=2",
+      "10000000/1:run P1",
+      "10000000/2:event b=2",
+      "10000000/2:run P2", // starts its wait while P0's is pending
+      "13000000/0:run P2",
+      "20000000/0:run P0",
+      "20000000/1:event a=3",
+      "20000000/1:run P1",
+      "20000000/2:event b=3",
+      "20000000/2:run P2",
+      "25000000/0:run P0", // the only one waiting: this wait and the next end in place
+      "25000000/1:update a=3",
+      "30000000/0:run P0",
+      "30000000/1:event a=4",
+      "30000000/1:run P1",
+      "30000000/2:event b=4",
+      "30000000/2:run P2",
+  };
+  for (const bool observed : {true, false}) {
+    SCOPED_TRACE(observed ? "observed" : "not observed");
+    test_support::fresh_kernel fk;
+    watched_copy_design d;
+    d.script = {{10_ns, 2}, {10_ns, 3}, {5_ns, 3}, {5_ns, 4}};
+    d.elaborate(fk.sim());
+    recorder r;
+    if (observed) fk.sim().set_observer(&r);
+    fk.sim().run();
+    if (observed) {
+      EXPECT_EQ(r.log, expected);
+    }
+    EXPECT_EQ(d.watcher_log, (std::vector<std::string>{"10000000/2", "13000000/0"}));
+    EXPECT_EQ(fk.sim().now(), 30_ns);
+    EXPECT_EQ(d.b, 4);
+    EXPECT_EQ(d.sb->last(), 3);
+    EXPECT_TRUE(fk.sim().process_at(1).finished());
+  }
+}
+
+// A fatal error of a process that runs during the delta cycles of a wait that ends in place
+// ends the run, and the run names that process, not the waiting one.
+TEST(SimulationCycle, AFatalErrorDuringAWaitInPlaceNamesItsOwnProcess) {
+  test_support::fresh_kernel fk;
+  struct failing_copy : copy_design {
+    static void copy_or_fail(void* ctx) {
+      auto& d = *static_cast<failing_copy*>(ctx);
+      if (d.a == 3) throw kernel::fatal_error("copy failed", true);
+      copy(ctx);
+    }
+  } d;
+  d.script = {{10_ns, 2}, {10_ns, 3}, {10_ns, 4}};
+  d.sa = &fk.sim().create_signal(sig_a, d.head, &d.a, &last_driver_wins);
+  d.sb = &fk.sim().create_signal(sig_b, d.head, &d.b, &last_driver_wins);
+  auto& copier = fk.sim().register_sensitized(proc_q, d.head, &failing_copy::copy_or_fail, &d);
+  fk.sim().register_driver(*d.sb, &d.b_slot);
+  fk.sim().register_sensitivity(*d.sa);
+  fk.sim().register_process(proc_p, d.head, copy_design::driver(d));
+  fk.sim().register_driver(*d.sa, &d.a_slot);
+  EXPECT_THROW(fk.sim().run(), kernel::fatal_error);
+  EXPECT_EQ(fk.sim().failed_process(), &copier);
+  EXPECT_EQ(fk.sim().now(), 20_ns);
+  EXPECT_EQ(d.b, 2);
 }
 
 TEST(SimulationCycle, SeveralDriversAreResolvedTogether) {

@@ -211,7 +211,7 @@ private:
   // is dropped.
   bool keep_data_line();
   // get_field for every field the inline part does not take, under the lock.
-  void get_any_field(ieee::slv_ref value);
+  void get_any_field(const ieee::slv_ref& value);
 
   mutable kernel::protected_lock lock_; // held by every operation
   kernel::text_file text_file_;         // the test-vector file; reused when reopened

@@ -251,8 +251,9 @@ private:
 // place (true): P0 then suspends, and once resumed finishes that case and runs on. A plain
 // function, not the coroutine's body, so that what it works with stays in registers from case
 // to case instead of being reloaded from the coroutine's frame.
-bool run_cases(fenlock::file_reader_t& reader, bench_process_area& p, const bench_view v,
-               const bool two_inputs, case_line& line, kernel::output_stream& out) {
+[[gnu::noinline]] bool run_cases(fenlock::file_reader_t& reader, bench_process_area& p,
+                                 const bench_view v, const bool two_inputs, case_line& line,
+                                 kernel::output_stream& out) {
   using namespace kernel::literals;
   kernel::simulator& k = kernel::sim();
   while (start_case(reader, p, v, two_inputs)) {
