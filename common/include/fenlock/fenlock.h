@@ -51,8 +51,9 @@ public:
   [[gnu::always_inline]] void next_line(bool& valid) {
     // The common data line, inline: with the lock free and nothing here that can fail or
     // call out, taking and leaving the lock would change nothing anyone can see.
+    // A closed reader's file has nothing in its buffer, so peek_word fails for it.
     std::uint64_t word;
-    if (lock_.depth() == 0 && is_open_ && text_file_.peek_word(word)) {
+    if (lock_.depth() == 0 && text_file_.peek_word(word)) {
       // Most lines of a file have the shape of the last plain line: one look at the blanks,
       // the LF and fields that are all '0' or '1', and the fields decode at once.
       if (((word | shape_low_bits_) & shape_binary_mask_) == shape_binary_bits_) {
@@ -119,7 +120,7 @@ public:
         }
       }
     }
-    get_any_field(value);
+    get_any_field(value.data(), value.range());
   }
   // Drops the current line and closes the file; the reader can be opened again.
   void close_file();
@@ -210,8 +211,9 @@ private:
   // Takes the current line's leading blanks; true when it is a data line. Otherwise the line
   // is dropped.
   bool keep_data_line();
-  // get_field for every field the inline part does not take, under the lock.
-  void get_any_field(const ieee::slv_ref& value);
+  // get_field for every field the inline part does not take, under the lock. The value comes
+  // as its parts, which are passed in registers.
+  void get_any_field(ieee::std_ulogic* data, ieee::index_range range);
 
   mutable kernel::protected_lock lock_; // held by every operation
   kernel::text_file text_file_;         // the test-vector file; reused when reopened
