@@ -218,8 +218,10 @@ template <bool Observed> [[gnu::always_inline]] inline void simulator::settle_de
     active_tail_ = &active_head_;
     // The processes to run, in the order the events woke them. The list lives only in this
     // cycle and nothing outside this loop can add to it, so it needs no member.
-    process* p = nullptr;
-    *update_signals<Observed>(s, &p) = nullptr; // ends the list: wake leaves the last link unset
+    process* first = nullptr;
+    *update_signals<Observed>(s, &first) = nullptr; // ends the list: wake leaves the last link
+    // Walked through a pointer of its own, which no link can point to.
+    process* p = first;
     while (p != nullptr) {
       process* const next = p->next_runnable_;
       p->queued_ = false;
@@ -251,12 +253,14 @@ bool simulator::wait_in_place(sim_time delay) {
   process* const self = current_process_;
   settle();
   // Only if this wait is the one pending is the next step this process's resumption.
-  if (wakes_ != wakes::single || next_wake_.proc != self) return false;
+  if (wakes_ != wakes::single || next_wake_.proc != self) [[unlikely]]
+    return false;
   wakes_ = wakes::none;
   now_ = next_wake_.time;
   delta_ = 0;
   current_process_ = self;
-  if (observer_ != nullptr) observer_->process_ran(*self);
+  if (observer_ != nullptr) [[unlikely]]
+    observer_->process_ran(*self);
   in_place_ = true;
   return true;
 }

@@ -13,10 +13,10 @@ inline constexpr sim_time time_max = std::numeric_limits<sim_time>::max();
 
 // now + delay without wrapping: a wait past the end of time resumes at the end of time.
 constexpr sim_time saturating_add(sim_time now, sim_time delay) {
-  if (delay > 0 && now > time_max - delay) return time_max;
-  if (delay < 0 && now < std::numeric_limits<sim_time>::min() - delay)
-    return std::numeric_limits<sim_time>::min();
-  return now + delay;
+  sim_time sum;
+  if (__builtin_add_overflow(now, delay, &sum)) [[unlikely]]
+    return delay > 0 ? time_max : std::numeric_limits<sim_time>::min();
+  return sum;
 }
 
 // The image used in report lines: the value in the largest of fs, ps, ns, us, ms that
