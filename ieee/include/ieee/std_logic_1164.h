@@ -141,14 +141,29 @@ constexpr std_ulogic operator|(std_ulogic a, std_ulogic b) {
 constexpr std_ulogic operator^(std_ulogic a, std_ulogic b) {
   return xor_table[code(a)][code(b)];
 }
+namespace detail {
+// not applied to every result of a table: one lookup for what would take two.
+constexpr table_2d negated(const table_2d& t) {
+  table_2d r{};
+  for (std::size_t a = 0; a < value_count; ++a) {
+    for (std::size_t b = 0; b < value_count; ++b) r[a][b] = ~t[a][b];
+  }
+  return r;
+}
+} // namespace detail
+
+inline constexpr table_2d nand_table = detail::negated(and_table);
+inline constexpr table_2d nor_table = detail::negated(or_table);
+inline constexpr table_2d xnor_table = detail::negated(xor_table);
+
 constexpr std_ulogic nand(std_ulogic a, std_ulogic b) {
-  return ~(a & b);
+  return nand_table[code(a)][code(b)];
 }
 constexpr std_ulogic nor(std_ulogic a, std_ulogic b) {
-  return ~(a | b);
+  return nor_table[code(a)][code(b)];
 }
 constexpr std_ulogic xnor(std_ulogic a, std_ulogic b) {
-  return ~(a ^ b);
+  return xnor_table[code(a)][code(b)];
 }
 
 // The resolution function `resolved`, over the drivers' value codes (count >= 1): one

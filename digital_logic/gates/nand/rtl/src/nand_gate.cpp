@@ -23,7 +23,7 @@ const kernel::type_info* const arch_children[] = {&p0_info};
 void p0(void* context) {
   auto& self = *static_cast<nand_gate_arch*>(context);
   ieee::drive_on_change(self.o_y.actual(), self.p0_area.o_y_driver,
-                        ~(self.i_a.value() & self.i_b.value()));
+                        ieee::nand(self.i_a.value(), self.i_b.value()));
 }
 
 } // namespace
