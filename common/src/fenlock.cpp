@@ -79,8 +79,9 @@ bool file_reader_t::keep_data_line() {
   return true;
 }
 
-void file_reader_t::get_any_field(ieee::std_ulogic* data, ieee::index_range range) {
-  const ieee::slv_ref value(data, range);
+void file_reader_t::get_any_field(ieee::std_ulogic* data, std::int32_t left, std::int32_t right,
+                                  bool descending) {
+  const ieee::slv_ref value(data, ieee::index_range{left, right, descending});
   kernel::lock_guard guard(lock_);
   settle_plain_line();
   const auto all_zeros = [&] { std::fill(value.begin(), value.end(), ieee::std_ulogic::zero); };

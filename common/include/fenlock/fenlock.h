@@ -120,7 +120,7 @@ public:
         }
       }
     }
-    get_any_field(value.data(), value.range());
+    get_any_field(value.data(), value.range().left, value.range().right, value.range().descending);
   }
   // Drops the current line and closes the file; the reader can be opened again.
   void close_file();
@@ -213,7 +213,8 @@ private:
   bool keep_data_line();
   // get_field for every field the inline part does not take, under the lock. The value comes
   // as its parts, which are passed in registers.
-  void get_any_field(ieee::std_ulogic* data, ieee::index_range range);
+  void get_any_field(ieee::std_ulogic* data, std::int32_t left, std::int32_t right,
+                     bool descending);
 
   mutable kernel::protected_lock lock_; // held by every operation
   kernel::text_file text_file_;         // the test-vector file; reused when reopened
