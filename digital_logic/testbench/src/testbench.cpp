@@ -209,16 +209,17 @@ private:
 // False when the file has no data line left. An input whose driving value the case leaves as
 // it is, is not handed to the kernel: nothing observes its activity, so its values and events
 // are those of assigning it again.
+template <bool two_inputs>
 [[gnu::always_inline]] inline bool start_case(fenlock::file_reader_t& reader, bench_process_area& p,
-                                              const bench_view& v, bool two_inputs) {
+                                              const bench_view& v) {
   reader.next_line(p.has_line);
   if (!p.has_line) return false;
   reader.get_field(one_element(p.v_a));
-  if (two_inputs) reader.get_field(one_element(p.v_b));
+  if constexpr (two_inputs) reader.get_field(one_element(p.v_b));
   reader.get_field(one_element(p.v_expected));
   // Element 0 of a vector 0 downto 0 is its only element: no index check can fail.
   ieee::drive_on_change(*v.s_a->handle, p.s_a_driver, p.v_a[0]);
-  if (two_inputs) ieee::drive_on_change(*v.s_b->handle, p.s_b_driver, p.v_b[0]);
+  if constexpr (two_inputs) ieee::drive_on_change(*v.s_b->handle, p.s_b_driver, p.v_b[0]);
   return true;
 }
 
@@ -250,13 +251,13 @@ private:
 // Runs cases until the file has no data line left (false) or a case's wait cannot end in
 // place (true): P0 then suspends, and once resumed finishes that case and runs on. A plain
 // function, not the coroutine's body, so that what it works with stays in registers from case
-// to case instead of being reloaded from the coroutine's frame.
+// to case instead of being reloaded from the coroutine's frame; one for each form of the bench.
+template <bool two_inputs>
 [[gnu::noinline]] bool run_cases(fenlock::file_reader_t& reader, bench_process_area& p,
-                                 const bench_view v, const bool two_inputs, case_line& line,
-                                 kernel::output_stream& out) {
+                                 const bench_view v, case_line& line, kernel::output_stream& out) {
   using namespace kernel::literals;
   kernel::simulator& k = kernel::sim();
-  while (start_case(reader, p, v, two_inputs)) {
+  while (start_case<two_inputs>(reader, p, v)) {
     if (!k.wait_in_place(10_ns)) return true;
     finish_case(p, v, line, out);
   }
@@ -286,7 +287,8 @@ kernel::task bench_process(bench_view v, const bench_type_info& info) {
   ostrand::print(rule_line);
   ostrand::print("");
   // The cases, each waiting 10 ns between driving the inputs and the comparison.
-  while (run_cases(reader, p, v, two_inputs, line, out)) {
+  while (two_inputs ? run_cases<true>(reader, p, v, line, out)
+                    : run_cases<false>(reader, p, v, line, out)) {
     co_await suspend_scheduled{};
     finish_case(p, v, line, out);
   }
