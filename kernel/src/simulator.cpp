@@ -110,7 +110,8 @@ void simulator::register_sensitivity(signal& s) {
   if (current_process_ == nullptr) fatal("sensitivity registered with no current process");
   s.sensitive_.push_back(current_process_);
   s.sole_sensitive_ = s.sensitive_.size() == 1 ? current_process_ : nullptr;
-  s.several_sensitive_ = s.sensitive_.size() > 1;
+  s.pair_sensitive_ = s.sensitive_.size() == 2;
+  s.several_sensitive_ = s.sensitive_.size() > 2;
 }
 
 // --- run time ----------------------------------------------------------------------------------
@@ -192,6 +193,9 @@ template <bool Observed>
       *value = v;
       if (process* const p = s->sole_sensitive_; p != nullptr) {
         tail = wake(*p, tail); // the common case: no loop over the list
+      } else if (s->pair_sensitive_) {
+        tail = wake(*s->sensitive_[0], tail);
+        tail = wake(*s->sensitive_[1], tail);
       } else if (s->several_sensitive_) [[unlikely]] {
         for (process* q : s->sensitive_) tail = wake(*q, tail);
       }

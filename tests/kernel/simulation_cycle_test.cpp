@@ -226,6 +226,70 @@ TEST(SimulationCycle, AFatalErrorDuringAWaitInPlaceNamesItsOwnProcess) {
   EXPECT_EQ(d.b, 2);
 }
 
+// A signal wakes every process sensitive to it once per event, in the order they became
+// sensitive, whether it has one, two or more of them; a process that two events of one delta
+// cycle wake runs once, where its first waking put it.
+TEST(SimulationCycle, EventsWakeEachSensitiveProcessOnceInOrder) {
+  test_support::fresh_kernel fk;
+  auto& k = fk.sim();
+  static std::vector<std::string> runs;
+  runs.clear();
+  struct fanout_design {
+    kernel::instance head{};
+    std::uint8_t x = 0, y = 0, z = 0, x_slot = 0, y_slot = 0, z_slot = 0;
+    kernel::signal *sx = nullptr, *sy = nullptr, *sz = nullptr;
+    static kernel::task drive(fanout_design& d) {
+      // 10 ns: x, y and z change; 20 ns: y; 30 ns: x, and y and z again unchanged.
+      const std::uint8_t steps[3][3] = {{1, 1, 1}, {1, 2, 1}, {2, 2, 1}};
+      for (const auto& step : steps) {
+        co_await kernel::wait_for{10_ns};
+        d.x_slot = step[0];
+        d.y_slot = step[1];
+        d.z_slot = step[2];
+        kernel::sim().assign(*d.sx);
+        kernel::sim().assign(*d.sy);
+        kernel::sim().assign(*d.sz);
+      }
+      co_await kernel::wait_forever();
+    }
+  } d;
+  static const kernel::type_info sig_x{kernel::info_kind::signal, "x"};
+  static const kernel::type_info sig_y{kernel::info_kind::signal, "y"};
+  static const kernel::type_info sig_z{kernel::info_kind::signal, "z"};
+  static const kernel::type_info names[] = {{kernel::info_kind::process, "A"},
+                                            {kernel::info_kind::process, "B"},
+                                            {kernel::info_kind::process, "C"},
+                                            {kernel::info_kind::process, "D"},
+                                            {kernel::info_kind::process, "G"}};
+  d.sx = &k.create_signal(sig_x, d.head, &d.x, &last_driver_wins);
+  d.sy = &k.create_signal(sig_y, d.head, &d.y, &last_driver_wins);
+  d.sz = &k.create_signal(sig_z, d.head, &d.z, &last_driver_wins);
+  k.register_process(proc_p, d.head, fanout_design::drive(d));
+  k.register_driver(*d.sx, &d.x_slot);
+  k.register_driver(*d.sy, &d.y_slot);
+  k.register_driver(*d.sz, &d.z_slot);
+  // x: A and G; y: B, C and G; z: D alone.
+  const std::vector<std::vector<kernel::signal*>> inputs = {
+      {d.sx}, {d.sy}, {d.sy}, {d.sz}, {d.sx, d.sy}};
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    k.register_sensitized(
+        names[i], d.head,
+        [](void*) {
+          auto& sim = kernel::sim();
+          runs.push_back(std::to_string(sim.now()) + ":" +
+                         std::string(sim.current_process()->info().name));
+        },
+        nullptr);
+    for (kernel::signal* input : inputs[i]) k.register_sensitivity(*input);
+  }
+  k.run();
+  EXPECT_EQ(runs, (std::vector<std::string>{"0:A", "0:B", "0:C", "0:D", "0:G", // initialisation
+                                            "10000000:A", "10000000:G", "10000000:B", "10000000:C",
+                                            "10000000:D",                             // x, y, z
+                                            "20000000:B", "20000000:C", "20000000:G", // y
+                                            "30000000:A", "30000000:G"}));            // x
+}
+
 TEST(SimulationCycle, SeveralDriversAreResolvedTogether) {
   test_support::fresh_kernel fk;
   kernel::instance head{};
