@@ -169,6 +169,15 @@ std::uint8_t simulator::resolve(signal& s) {
   return &p.next_runnable_;
 }
 
+[[gnu::always_inline]] inline bool simulator::apply(signal& s, std::uint8_t v) {
+  s.driving_ = v;
+  std::uint8_t* const value = s.value_;
+  if (v == *value) return false;
+  s.last_ = *value;
+  *value = v;
+  return true;
+}
+
 template <bool Observed>
 [[gnu::always_inline]] inline process** simulator::update_signals(signal* s, process** tail) {
   // Whether there is an observer is kept in a local: the byte stores to the values may alias
@@ -185,12 +194,8 @@ template <bool Observed>
       v = resolve(*s);
       observed = Observed && observer_ != nullptr;
     }
-    s->driving_ = v;
-    std::uint8_t* const value = s->value_;
-    const bool event = v != *value;
+    const bool event = apply(*s, v);
     if (event) {
-      s->last_ = *value;
-      *value = v;
       if (process* const p = s->sole_sensitive_; p != nullptr) {
         tail = wake(*p, tail); // the common case: no loop over the list
       } else if (s->pair_sensitive_) {
@@ -220,6 +225,16 @@ template <bool Observed> [[gnu::always_inline]] inline void simulator::settle_de
     signal* const s = active_head_;
     active_head_ = nullptr;
     active_tail_ = &active_head_;
+    if constexpr (!Observed) {
+      // The most common cycle: one signal, taken from its sole driver, whose event wakes one
+      // process. That process runs at once, as the only entry of the run list would.
+      if (s->next_active_ == nullptr && s->passing_slot_ != nullptr &&
+          s->sole_sensitive_ != nullptr) {
+        s->active_ = false;
+        if (apply(*s, *s->passing_slot_)) run_process<false>(*s->sole_sensitive_);
+        continue;
+      }
+    }
     // The processes to run, in the order the events woke them. The list lives only in this
     // cycle and nothing outside this loop can add to it, so it needs no member.
     process* first = nullptr;

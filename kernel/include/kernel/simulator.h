@@ -149,6 +149,9 @@ private:
   template <bool Observed> void run_process(process& p);
   // The body of every process with waits: resumes its frame (p is the process).
   static void resume_coroutine(void* p);
+  // Gives s the driving value v and, when it differs from the effective value, makes it the
+  // effective value: an event, the return value.
+  static bool apply(signal& s, std::uint8_t v);
   // Queues p behind the link tail points to, unless it is queued already; returns the link
   // the next process goes into.
   static process** wake(process& p, process** tail);
