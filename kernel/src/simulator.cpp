@@ -110,8 +110,9 @@ void simulator::register_sensitivity(signal& s) {
   if (current_process_ == nullptr) fatal("sensitivity registered with no current process");
   s.sensitive_.push_back(current_process_);
   s.sole_sensitive_ = s.sensitive_.size() == 1 ? current_process_ : nullptr;
-  s.pair_sensitive_ = s.sensitive_.size() == 2;
-  s.several_sensitive_ = s.sensitive_.size() > 2;
+  // Two registrations of one process count as several: the loop then wakes it once.
+  s.pair_sensitive_ = s.sensitive_.size() == 2 && s.sensitive_[0] != s.sensitive_[1];
+  s.several_sensitive_ = s.sensitive_.size() > 1 && !s.pair_sensitive_;
 }
 
 // --- run time ----------------------------------------------------------------------------------
@@ -226,12 +227,19 @@ template <bool Observed> [[gnu::always_inline]] inline void simulator::settle_de
     active_head_ = nullptr;
     active_tail_ = &active_head_;
     if constexpr (!Observed) {
-      // The most common cycle: one signal, taken from its sole driver, whose event wakes one
-      // process. That process runs at once, as the only entry of the run list would.
-      if (s->next_active_ == nullptr && s->passing_slot_ != nullptr &&
-          s->sole_sensitive_ != nullptr) {
+      // The most common cycle: one signal, taken from its sole driver, whose event wakes no
+      // process, one, or two. They run at once, in the order the run list would hold them.
+      if (s->next_active_ == nullptr && s->passing_slot_ != nullptr && !s->several_sensitive_) {
         s->active_ = false;
-        if (apply(*s, *s->passing_slot_)) run_process<false>(*s->sole_sensitive_);
+        if (apply(*s, *s->passing_slot_)) {
+          if (process* const p = s->sole_sensitive_; p != nullptr) {
+            run_process<false>(*p);
+          } else if (s->pair_sensitive_) {
+            process& second = *s->sensitive_[1];
+            run_process<false>(*s->sensitive_[0]);
+            run_process<false>(second);
+          }
+        }
         continue;
       }
     }

@@ -227,50 +227,53 @@ TEST(SimulationCycle, AFatalErrorDuringAWaitInPlaceNamesItsOwnProcess) {
 }
 
 // A signal wakes every process sensitive to it once per event, in the order they became
-// sensitive, whether it has one, two or more of them; a process that two events of one delta
-// cycle wake runs once, where its first waking put it.
-TEST(SimulationCycle, EventsWakeEachSensitiveProcessOnceInOrder) {
+// sensitive, whether it has one, two or more of them, and whether it is the only signal of
+// its delta cycle or not; a process that two events of one cycle wake, or that is sensitive
+// twice to one signal, runs once, where its first waking put it.
+// Signals whose sole driver's value passes as it is, and signals resolved anew at every
+// update, the kernel's two ways of taking a driving value.
+void check_fanout(bool passing) {
+  SCOPED_TRACE(passing ? "passing" : "resolved");
   test_support::fresh_kernel fk;
   auto& k = fk.sim();
   static std::vector<std::string> runs;
   runs.clear();
   struct fanout_design {
     kernel::instance head{};
-    std::uint8_t x = 0, y = 0, z = 0, x_slot = 0, y_slot = 0, z_slot = 0;
-    kernel::signal *sx = nullptr, *sy = nullptr, *sz = nullptr;
+    std::uint8_t values[4] = {}, slots[4] = {};
+    kernel::signal* signals[4] = {};
+    // Each step 10 ns after the last; only the signals whose value changes are assigned.
     static kernel::task drive(fanout_design& d) {
-      // 10 ns: x, y and z change; 20 ns: y; 30 ns: x, and y and z again unchanged.
-      const std::uint8_t steps[3][3] = {{1, 1, 1}, {1, 2, 1}, {2, 2, 1}};
+      // x, y, z, w: all but w change; then y alone; x alone; w alone.
+      const std::uint8_t steps[4][4] = {{1, 1, 1, 0}, {1, 2, 1, 0}, {2, 2, 1, 0}, {2, 2, 1, 1}};
       for (const auto& step : steps) {
         co_await kernel::wait_for{10_ns};
-        d.x_slot = step[0];
-        d.y_slot = step[1];
-        d.z_slot = step[2];
-        kernel::sim().assign(*d.sx);
-        kernel::sim().assign(*d.sy);
-        kernel::sim().assign(*d.sz);
+        for (int i = 0; i < 4; ++i) {
+          if (step[i] == d.slots[i]) continue;
+          d.slots[i] = step[i];
+          kernel::sim().assign(*d.signals[i]);
+        }
       }
       co_await kernel::wait_forever();
     }
   } d;
-  static const kernel::type_info sig_x{kernel::info_kind::signal, "x"};
-  static const kernel::type_info sig_y{kernel::info_kind::signal, "y"};
-  static const kernel::type_info sig_z{kernel::info_kind::signal, "z"};
-  static const kernel::type_info names[] = {{kernel::info_kind::process, "A"},
-                                            {kernel::info_kind::process, "B"},
-                                            {kernel::info_kind::process, "C"},
-                                            {kernel::info_kind::process, "D"},
-                                            {kernel::info_kind::process, "G"}};
-  d.sx = &k.create_signal(sig_x, d.head, &d.x, &last_driver_wins);
-  d.sy = &k.create_signal(sig_y, d.head, &d.y, &last_driver_wins);
-  d.sz = &k.create_signal(sig_z, d.head, &d.z, &last_driver_wins);
+  static const kernel::type_info signal_names[] = {{kernel::info_kind::signal, "x"},
+                                                   {kernel::info_kind::signal, "y"},
+                                                   {kernel::info_kind::signal, "z"},
+                                                   {kernel::info_kind::signal, "w"}};
+  static const kernel::type_info names[] = {
+      {kernel::info_kind::process, "A"}, {kernel::info_kind::process, "B"},
+      {kernel::info_kind::process, "C"}, {kernel::info_kind::process, "D"},
+      {kernel::info_kind::process, "G"}, {kernel::info_kind::process, "H"}};
+  for (int i = 0; i < 4; ++i) {
+    // A sole driver's value passes last_driver_wins unchanged: the kernel takes it as it is.
+    d.signals[i] = &k.create_signal(signal_names[i], d.head, &d.values[i], &last_driver_wins, true);
+  }
   k.register_process(proc_p, d.head, fanout_design::drive(d));
-  k.register_driver(*d.sx, &d.x_slot);
-  k.register_driver(*d.sy, &d.y_slot);
-  k.register_driver(*d.sz, &d.z_slot);
-  // x: A and G; y: B, C and G; z: D alone.
-  const std::vector<std::vector<kernel::signal*>> inputs = {
-      {d.sx}, {d.sy}, {d.sy}, {d.sz}, {d.sx, d.sy}};
+  for (int i = 0; i < 4; ++i) k.register_driver(*d.signals[i], &d.slots[i]);
+  kernel::signal *x = d.signals[0], *y = d.signals[1], *z = d.signals[2], *w = d.signals[3];
+  // x: A and G; y: B, C and G; z: D alone; w: H, twice.
+  const std::vector<std::vector<kernel::signal*>> inputs = {{x}, {y}, {y}, {z}, {x, y}, {w, w}};
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     k.register_sensitized(
         names[i], d.head,
@@ -283,11 +286,18 @@ TEST(SimulationCycle, EventsWakeEachSensitiveProcessOnceInOrder) {
     for (kernel::signal* input : inputs[i]) k.register_sensitivity(*input);
   }
   k.run();
-  EXPECT_EQ(runs, (std::vector<std::string>{"0:A", "0:B", "0:C", "0:D", "0:G", // initialisation
-                                            "10000000:A", "10000000:G", "10000000:B", "10000000:C",
-                                            "10000000:D",                             // x, y, z
-                                            "20000000:B", "20000000:C", "20000000:G", // y
-                                            "30000000:A", "30000000:G"}));            // x
+  EXPECT_EQ(runs,
+            (std::vector<std::string>{"0:A", "0:B", "0:C", "0:D", "0:G", "0:H", // initialisation
+                                      "10000000:A", "10000000:G", "10000000:B", "10000000:C",
+                                      "10000000:D",                             // x, y, z
+                                      "20000000:B", "20000000:C", "20000000:G", // y alone
+                                      "30000000:A", "30000000:G",               // x alone
+                                      "40000000:H"}));                          // w alone
+}
+
+TEST(SimulationCycle, EventsWakeEachSensitiveProcessOnceInOrder) {
+  check_fanout(true);
+  check_fanout(false);
 }
 
 TEST(SimulationCycle, SeveralDriversAreResolvedTogether) {

@@ -59,8 +59,8 @@ private:
   std::vector<process*> sensitive_; // processes that run on an event, in registration order
   // The only process of sensitive_, or null: an event then wakes it without a loop.
   process* sole_sensitive_ = nullptr;
-  bool pair_sensitive_ = false;        // sensitive_ holds two processes
-  bool several_sensitive_ = false;     // sensitive_ holds more than two
+  bool pair_sensitive_ = false;        // sensitive_ holds two different processes
+  bool several_sensitive_ = false;     // more than two, or one process twice
   const type_info* info_ = nullptr;    // the signal's declaration
   const instance* instance_ = nullptr; // the instance that declares it
   std::size_t index_ = 0;              // creation order
