@@ -104,6 +104,7 @@ void simulator::register_driver(signal& s, const std::uint8_t* slot) {
   s.drivers_.push_back({current_process_, slot});
   s.sole_slot_ = s.drivers_.size() == 1 ? slot : nullptr;
   s.passing_slot_ = s.one_passes_ || s.resolve_ == nullptr ? s.sole_slot_ : nullptr;
+  s.simple_slot_ = s.several_sensitive_ ? nullptr : s.passing_slot_;
 }
 
 void simulator::register_sensitivity(signal& s) {
@@ -113,6 +114,7 @@ void simulator::register_sensitivity(signal& s) {
   // Two registrations of one process count as several: the loop then wakes it once.
   s.pair_sensitive_ = s.sensitive_.size() == 2 && s.sensitive_[0] != s.sensitive_[1];
   s.several_sensitive_ = s.sensitive_.size() > 1 && !s.pair_sensitive_;
+  s.simple_slot_ = s.several_sensitive_ ? nullptr : s.passing_slot_;
 }
 
 // --- run time ----------------------------------------------------------------------------------
@@ -222,16 +224,16 @@ template <bool Observed> [[gnu::always_inline]] inline void simulator::settle_de
   // taken whole before it is walked, so what the walk queues goes to the next cycle.
   while (active_head_ != nullptr) {
     ++delta_;
-    *active_tail_ = nullptr; // ends the list: assign leaves the last link unset
     signal* const s = active_head_;
+    signal** const end = active_tail_; // the last signal's link, left unset by assign
     active_head_ = nullptr;
     active_tail_ = &active_head_;
     if constexpr (!Observed) {
       // The most common cycle: one signal, taken from its sole driver, whose event wakes no
       // process, one, or two. They run at once, in the order the run list would hold them.
-      if (s->next_active_ == nullptr && s->passing_slot_ != nullptr && !s->several_sensitive_) {
+      if (end == &s->next_active_ && s->simple_slot_ != nullptr) {
         s->active_ = false;
-        if (apply(*s, *s->passing_slot_)) {
+        if (apply(*s, *s->simple_slot_)) {
           if (process* const p = s->sole_sensitive_; p != nullptr) {
             run_process<false>(*p);
           } else if (s->pair_sensitive_) {
@@ -243,6 +245,7 @@ template <bool Observed> [[gnu::always_inline]] inline void simulator::settle_de
         continue;
       }
     }
+    *end = nullptr; // ends the list
     // The processes to run, in the order the events woke them. The list lives only in this
     // cycle and nothing outside this loop can add to it, so it needs no member.
     process* first = nullptr;

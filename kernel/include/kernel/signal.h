@@ -59,6 +59,9 @@ private:
   std::vector<process*> sensitive_; // processes that run on an event, in registration order
   // The only process of sensitive_, or null: an event then wakes it without a loop.
   process* sole_sensitive_ = nullptr;
+  // passing_slot_ when no more than two processes are sensitive: the signal's update and
+  // the runs it leads to need no lists when it is the only one of its delta cycle.
+  const std::uint8_t* simple_slot_ = nullptr;
   bool pair_sensitive_ = false;        // sensitive_ holds two different processes
   bool several_sensitive_ = false;     // more than two, or one process twice
   const type_info* info_ = nullptr;    // the signal's declaration
