@@ -229,9 +229,8 @@ TEST(SimulationCycle, AFatalErrorDuringAWaitInPlaceNamesItsOwnProcess) {
 // A signal wakes every process sensitive to it once per event, in the order they became
 // sensitive, whether it has one, two or more of them, and whether it is the only signal of
 // its delta cycle or not; a process that two events of one cycle wake, or that is sensitive
-// twice to one signal, runs once, where its first waking put it.
-// Signals whose sole driver's value passes as it is, and signals resolved anew at every
-// update, the kernel's two ways of taking a driving value.
+// twice to one signal, runs once, where its first waking put it. passing: the signals' sole
+// driver's value is taken as it is; otherwise it is resolved anew at every update.
 void check_fanout(bool passing) {
   SCOPED_TRACE(passing ? "passing" : "resolved");
   test_support::fresh_kernel fk;
