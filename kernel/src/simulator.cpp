@@ -276,11 +276,11 @@ template <bool Observed> [[gnu::always_inline]] inline void simulator::settle_de
 
 bool simulator::wait_in_place(sim_time delay) {
   schedule_resume(delay);
-  if (!in_place_) return false;
   // What run() would do once this process suspends: the delta cycles of now, then the step
-  // to the next time. A process run during these cycles gets no wait in place of its own.
-  in_place_ = false;
+  // to the next time. A process run during these cycles is not this one, so it gets no wait
+  // in place of its own.
   process* const self = current_process_;
+  if (self != in_place_) return false;
   settle();
   // Only if this wait is the one pending is the next step this process's resumption.
   if (wakes_ != wakes::single || next_wake_.proc != self) [[unlikely]]
@@ -291,7 +291,6 @@ bool simulator::wait_in_place(sim_time delay) {
   current_process_ = self;
   if (observer_ != nullptr) [[unlikely]]
     observer_->process_ran(*self);
-  in_place_ = true;
   return true;
 }
 
@@ -304,7 +303,7 @@ void simulator::run() {
       if (std::uncaught_exceptions() > exceptions) s.failed_process_ = s.current_process_;
       s.phase_ = phase::finished;
       s.current_process_ = nullptr;
-      s.in_place_ = false;
+      s.in_place_ = nullptr;
     }
   };
   finish_guard guard{*this};
@@ -321,9 +320,9 @@ void simulator::run() {
       now_ = next_wake_.time;
       delta_ = 0;
       // The only process resumed at this time: its next wait may go on in place.
-      in_place_ = true;
-      run_process<true>(*next_wake_.proc);
-      in_place_ = false;
+      in_place_ = next_wake_.proc;
+      run_process<true>(*in_place_);
+      in_place_ = nullptr;
       continue;
     }
     if (wakes_ == wakes::none) break;

@@ -173,9 +173,9 @@ private:
   std::uint64_t delta_ = 0;
   process* current_process_ = nullptr;
   process* failed_process_ = nullptr;
-  // The current process was resumed by the step to a new time and nothing has run since:
-  // its next timed wait may run the kernel in place (wait_in_place).
-  bool in_place_ = false;
+  // The process that the step to a new time resumed, alone, while it runs: its timed waits
+  // may run the kernel in place (wait_in_place). Null otherwise.
+  process* in_place_ = nullptr;
 
   const instance* top_ = nullptr;
   const type_info* top_info_ = nullptr;
