@@ -282,8 +282,10 @@ bool simulator::wait_in_place(sim_time delay) {
   process* const self = current_process_;
   if (self != in_place_) return false;
   settle();
-  // Only if this wait is the one pending is the next step this process's resumption.
-  if (wakes_ != wakes::single || next_wake_.proc != self) [[unlikely]]
+  // Only if this wait is the one pending is the next step this process's resumption. It is
+  // while there is a single one: a wait started during the cycles would have joined it in the
+  // heap, and nothing takes a wake before the next time step.
+  if (wakes_ != wakes::single) [[unlikely]]
     return false;
   wakes_ = wakes::none;
   now_ = next_wake_.time;
