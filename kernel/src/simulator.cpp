@@ -99,22 +99,28 @@ process& simulator::register_sensitized(const type_info& info, const instance& o
   return *current_process_;
 }
 
+// The update's shortcuts, derived from the signal's drivers and sensitivity so far.
+void simulator::note_shape(signal& s) {
+  s.sole_slot_ = s.drivers_.size() == 1 ? s.drivers_[0].slot : nullptr;
+  s.passing_slot_ = s.one_passes_ || s.resolve_ == nullptr ? s.sole_slot_ : nullptr;
+  const std::vector<process*>& on = s.sensitive_;
+  s.sole_sensitive_ = on.size() == 1 ? on[0] : nullptr;
+  // Two registrations of one process count as several: the loop then wakes it once.
+  s.pair_sensitive_ = on.size() == 2 && on[0] != on[1];
+  s.several_sensitive_ = on.size() > 1 && !s.pair_sensitive_;
+  s.simple_slot_ = s.several_sensitive_ ? nullptr : s.passing_slot_;
+}
+
 void simulator::register_driver(signal& s, const std::uint8_t* slot) {
   if (current_process_ == nullptr) fatal("driver registered with no current process");
   s.drivers_.push_back({current_process_, slot});
-  s.sole_slot_ = s.drivers_.size() == 1 ? slot : nullptr;
-  s.passing_slot_ = s.one_passes_ || s.resolve_ == nullptr ? s.sole_slot_ : nullptr;
-  s.simple_slot_ = s.several_sensitive_ ? nullptr : s.passing_slot_;
+  note_shape(s);
 }
 
 void simulator::register_sensitivity(signal& s) {
   if (current_process_ == nullptr) fatal("sensitivity registered with no current process");
   s.sensitive_.push_back(current_process_);
-  s.sole_sensitive_ = s.sensitive_.size() == 1 ? current_process_ : nullptr;
-  // Two registrations of one process count as several: the loop then wakes it once.
-  s.pair_sensitive_ = s.sensitive_.size() == 2 && s.sensitive_[0] != s.sensitive_[1];
-  s.several_sensitive_ = s.sensitive_.size() > 1 && !s.pair_sensitive_;
-  s.simple_slot_ = s.several_sensitive_ ? nullptr : s.passing_slot_;
+  note_shape(s);
 }
 
 // --- run time ----------------------------------------------------------------------------------

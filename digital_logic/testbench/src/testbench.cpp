@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <coroutine>
 #include <cstring>
 
 #include "ieee/numeric_std.h"
@@ -264,13 +263,6 @@ template <bool two_inputs>
   return false;
 }
 
-// Suspends a process whose resumption is scheduled already.
-struct suspend_scheduled {
-  bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<>) const noexcept {}
-  void await_resume() const noexcept {}
-};
-
 } // namespace
 
 kernel::task bench_process(bench_view v, const bench_type_info& info) {
@@ -289,7 +281,7 @@ kernel::task bench_process(bench_view v, const bench_type_info& info) {
   // The cases, each waiting 10 ns between driving the inputs and the comparison.
   while (two_inputs ? run_cases<true>(reader, p, v, line, out)
                     : run_cases<false>(reader, p, v, line, out)) {
-    co_await suspend_scheduled{};
+    co_await kernel::wait_scheduled{};
     finish_case(p, v, line, out);
   }
   reader.close_file();

@@ -144,6 +144,7 @@ private:
   // Where the pending timed waits are: none, the only one in next_wake_, or all in timed_.
   enum class wakes : unsigned char { none, single, heap };
   void schedule_in_heap(sim_time time);
+  static void note_shape(signal& s);
   // Runs p; Observed: the observer, if any, is told. Without it, nothing is looked up for an
   // observer that cannot be there.
   template <bool Observed> void run_process(process& p);
@@ -213,6 +214,14 @@ inline simulator& sim() {
 struct wait_for {
   sim_time delay;
   bool await_ready() const { return sim().wait_in_place(delay); }
+  void await_suspend(std::coroutine_handle<>) const noexcept {}
+  void await_resume() const noexcept {}
+};
+
+// The rest of a wait that wait_in_place could not end in place: the resumption is scheduled
+// already, so the process only suspends.
+struct wait_scheduled {
+  bool await_ready() const noexcept { return false; }
   void await_suspend(std::coroutine_handle<>) const noexcept {}
   void await_resume() const noexcept {}
 };
