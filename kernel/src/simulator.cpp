@@ -187,6 +187,19 @@ std::uint8_t simulator::resolve(signal& s) {
   return true;
 }
 
+[[gnu::always_inline]] inline process** simulator::wake_sensitive(const signal& s,
+                                                                   process** tail) {
+  if (process* const p = s.sole_sensitive_; p != nullptr) {
+    tail = wake(*p, tail); // the common case: no loop over the list
+  } else if (s.pair_sensitive_) {
+    tail = wake(*s.sensitive_[0], tail);
+    tail = wake(*s.sensitive_[1], tail);
+  } else if (s.several_sensitive_) [[unlikely]] {
+    for (process* q : s.sensitive_) tail = wake(*q, tail);
+  }
+  return tail;
+}
+
 template <bool Observed>
 [[gnu::always_inline]] inline process** simulator::update_signals(signal* s, process** tail) {
   // Whether there is an observer is kept in a local: the byte stores to the values may alias
@@ -204,22 +217,34 @@ template <bool Observed>
       observed = Observed && observer_ != nullptr;
     }
     const bool event = apply(*s, v);
-    if (event) {
-      if (process* const p = s->sole_sensitive_; p != nullptr) {
-        tail = wake(*p, tail); // the common case: no loop over the list
-      } else if (s->pair_sensitive_) {
-        tail = wake(*s->sensitive_[0], tail);
-        tail = wake(*s->sensitive_[1], tail);
-      } else if (s->several_sensitive_) [[unlikely]] {
-        for (process* q : s->sensitive_) tail = wake(*q, tail);
-      }
-    }
+    if (event) tail = wake_sensitive(*s, tail);
     if constexpr (Observed) {
       if (observed) {
         if (observer_ != nullptr) observer_->signal_updated(*s, event);
         observed = observer_ != nullptr;
       }
     }
+    s = next;
+  } while (s != nullptr);
+  return tail;
+}
+
+// The rest of an active list without an observer, from its first signal that has no passing
+// slot on: resolution functions are called from here.
+[[gnu::noinline]] process** simulator::update_resolving(signal* s, process** tail) {
+  return update_signals<false>(s, tail);
+}
+
+// update_signals without an observer, for as long as the driving values are in the passing
+// slots. Nothing is called from here, so nothing the delta loop keeps in registers has to
+// outlive a call: the loop saves and restores fewer of them.
+[[gnu::always_inline]] inline process** simulator::update_passing(signal* s, process** tail) {
+  do {
+    if (s->passing_slot_ == nullptr) [[unlikely]]
+      return update_resolving(s, tail);
+    signal* const next = s->next_active_;
+    s->active_ = false;
+    if (apply(*s, *s->passing_slot_)) tail = wake_sensitive(*s, tail);
     s = next;
   } while (s != nullptr);
   return tail;
@@ -233,7 +258,7 @@ template <bool Observed> [[gnu::always_inline]] inline void simulator::settle_de
     signal* const s = active_head_;
     signal** const end = active_tail_; // the last signal's link, left unset by assign
     active_head_ = nullptr;
-    active_tail_ = &active_head_;
+    active_tail_ = head_link_;
     if constexpr (!Observed) {
       // The most common cycle: one signal, taken from its sole driver, whose event wakes no
       // process, one, or two. They run at once, in the order the run list would hold them.
@@ -243,26 +268,26 @@ template <bool Observed> [[gnu::always_inline]] inline void simulator::settle_de
           if (process* const p = s->sole_sensitive_; p != nullptr) {
             run_process<false>(*p);
           } else if (s->pair_sensitive_) {
-            process& second = *s->sensitive_[1];
+            next_to_run_ = s->sensitive_[1];
             run_process<false>(*s->sensitive_[0]);
-            run_process<false>(second);
+            run_process<false>(*next_to_run_);
           }
         }
         continue;
       }
     }
     *end = nullptr; // ends the list
-    // The processes to run, in the order the events woke them. The list lives only in this
-    // cycle and nothing outside this loop can add to it, so it needs no member.
-    process* first = nullptr;
-    *update_signals<Observed>(s, &first) = nullptr; // ends the list: wake leaves the last link
-    // Walked through a pointer of its own, which no link can point to.
-    process* p = first;
-    while (p != nullptr) {
-      process* const next = p->next_runnable_;
+    // The processes to run, in the order the events woke them; wake leaves the last link, so
+    // the list is ended here.
+    if constexpr (Observed) {
+      *update_signals<true>(s, run_link_) = nullptr;
+    } else {
+      *update_passing(s, run_link_) = nullptr;
+    }
+    for (process* p = run_head_; p != nullptr; p = next_to_run_) {
+      next_to_run_ = p->next_runnable_;
       p->queued_ = false;
       run_process<Observed>(*p);
-      p = next;
     }
   }
 }
@@ -285,8 +310,7 @@ bool simulator::wait_in_place(sim_time delay) {
   // What run() would do once this process suspends: the delta cycles of now, then the step
   // to the next time. A process run during these cycles is not this one, so it gets no wait
   // in place of its own.
-  process* const self = current_process_;
-  if (self != in_place_) return false;
+  if (current_process_ != in_place_) return false;
   settle();
   // Only if this wait is the one pending is the next step this process's resumption. It is
   // while there is a single one: a wait started during the cycles would have joined it in the
@@ -296,9 +320,9 @@ bool simulator::wait_in_place(sim_time delay) {
   wakes_ = wakes::none;
   now_ = next_wake_.time;
   delta_ = 0;
-  current_process_ = self;
+  current_process_ = next_wake_.proc; // this process
   if (observer_ != nullptr) [[unlikely]]
-    observer_->process_ran(*self);
+    observer_->process_ran(*current_process_);
   return true;
 }
 

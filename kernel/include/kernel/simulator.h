@@ -159,6 +159,10 @@ private:
   // Updates the signals of the active list that starts at s, in its order, and queues the
   // processes their events wake behind the link tail; returns the link after the last one.
   template <bool Observed> process** update_signals(signal* s, process** tail);
+  process** update_passing(signal* s, process** tail);
+  process** update_resolving(signal* s, process** tail);
+  // Queues the processes sensitive to s, as wake does; returns the link after the last one.
+  static process** wake_sensitive(const signal& s, process** tail);
   // The delta cycles at the current time, until no signal is active.
   template <bool Observed> void settle_deltas();
   void settle_observed();
@@ -192,7 +196,16 @@ private:
   // Signals to update in the next delta cycle, first assigned first, linked through the
   // signals themselves: queuing one costs no allocation and no capacity check.
   signal* active_head_ = nullptr;
+  // The process that the delta cycle runs after the one it runs now. Kept here, not in a
+  // local, so that nothing of the cycle has to outlive the call of a process body in a
+  // register: the cycle's code then saves and restores almost none.
+  process* next_to_run_ = nullptr;
+  process* run_head_ = nullptr; // the processes that a delta cycle's events woke, linked
   signal** active_tail_ = &active_head_; // the link the next active signal goes into
+  // &active_head_ and &run_head_, read from here by the delta loop: as addresses computed
+  // once, each would be one more register that the loop saves and restores.
+  signal** const head_link_ = &active_head_;
+  process** const run_link_ = &run_head_;
   std::vector<process*> running_;        // the processes resumed at a new time
   std::vector<std::uint8_t> values_;     // driver values gathered for resolution
   // The pending timed waits: the only one in next_wake_ while there is just one (then timed_
