@@ -1,4 +1,5 @@
 #include "kernel/simulator.h"
+#include "kernel/delta_cycles.h"
 
 #include <algorithm>
 #include <cstring>
@@ -109,6 +110,7 @@ void simulator::note_shape(signal& s) {
   s.pair_sensitive_ = on.size() == 2 && on[0] != on[1];
   s.several_sensitive_ = on.size() > 1 && !s.pair_sensitive_;
   s.simple_slot_ = s.several_sensitive_ ? nullptr : s.passing_slot_;
+  s.lone_slot_ = on.size() > 1 ? nullptr : s.passing_slot_;
 }
 
 void simulator::register_driver(signal& s, const std::uint8_t* slot) {
@@ -151,14 +153,6 @@ void simulator::resume_coroutine(void* context) {
   }
 }
 
-template <bool Observed> [[gnu::always_inline]] inline void simulator::run_process(process& p) {
-  current_process_ = &p;
-  if constexpr (Observed) {
-    if (observer_ != nullptr) observer_->process_ran(p);
-  }
-  p.body_(p.context_);
-}
-
 std::uint8_t simulator::resolve(signal& s) {
   if (s.sole_slot_ != nullptr) {
     const std::uint8_t one = *s.sole_slot_;
@@ -168,36 +162,6 @@ std::uint8_t simulator::resolve(signal& s) {
   values_.clear();
   for (const driver& d : s.drivers_) values_.push_back(*d.slot);
   return s.resolve_ != nullptr ? s.resolve_(values_.data(), values_.size()) : values_.back();
-}
-
-[[gnu::always_inline]] inline process** simulator::wake(process& p, process** tail) {
-  if (p.queued_) return tail;
-  // The link of the last process is left as it is: run() ends the list when it takes it.
-  p.queued_ = true;
-  *tail = &p;
-  return &p.next_runnable_;
-}
-
-[[gnu::always_inline]] inline bool simulator::apply(signal& s, std::uint8_t v) {
-  s.driving_ = v;
-  std::uint8_t* const value = s.value_;
-  if (v == *value) return false;
-  s.last_ = *value;
-  *value = v;
-  return true;
-}
-
-[[gnu::always_inline]] inline process** simulator::wake_sensitive(const signal& s,
-                                                                   process** tail) {
-  if (process* const p = s.sole_sensitive_; p != nullptr) {
-    tail = wake(*p, tail); // the common case: no loop over the list
-  } else if (s.pair_sensitive_) {
-    tail = wake(*s.sensitive_[0], tail);
-    tail = wake(*s.sensitive_[1], tail);
-  } else if (s.several_sensitive_) [[unlikely]] {
-    for (process* q : s.sensitive_) tail = wake(*q, tail);
-  }
-  return tail;
 }
 
 template <bool Observed>
@@ -235,95 +199,13 @@ template <bool Observed>
   return update_signals<false>(s, tail);
 }
 
-// update_signals without an observer, for as long as the driving values are in the passing
-// slots. Nothing is called from here, so nothing the delta loop keeps in registers has to
-// outlive a call: the loop saves and restores fewer of them.
-[[gnu::always_inline]] inline process** simulator::update_passing(signal* s, process** tail) {
-  do {
-    if (s->passing_slot_ == nullptr) [[unlikely]]
-      return update_resolving(s, tail);
-    signal* const next = s->next_active_;
-    s->active_ = false;
-    if (apply(*s, *s->passing_slot_)) tail = wake_sensitive(*s, tail);
-    s = next;
-  } while (s != nullptr);
-  return tail;
-}
-
-template <bool Observed> [[gnu::always_inline]] inline void simulator::settle_deltas() {
-  // Update the active signals, then run the processes that their events woke. Each list is
-  // taken whole before it is walked, so what the walk queues goes to the next cycle.
-  while (active_head_ != nullptr) {
-    ++delta_;
-    signal* const s = active_head_;
-    signal** const end = active_tail_; // the last signal's link, left unset by assign
-    active_head_ = nullptr;
-    active_tail_ = head_link_;
-    if constexpr (!Observed) {
-      // The most common cycle: one signal, taken from its sole driver, whose event wakes no
-      // process, one, or two. They run at once, in the order the run list would hold them.
-      if (end == &s->next_active_ && s->simple_slot_ != nullptr) {
-        s->active_ = false;
-        if (apply(*s, *s->simple_slot_)) {
-          if (process* const p = s->sole_sensitive_; p != nullptr) {
-            run_process<false>(*p);
-          } else if (s->pair_sensitive_) {
-            next_to_run_ = s->sensitive_[1];
-            run_process<false>(*s->sensitive_[0]);
-            run_process<false>(*next_to_run_);
-          }
-        }
-        continue;
-      }
-    }
-    *end = nullptr; // ends the list
-    // The processes to run, in the order the events woke them; wake leaves the last link, so
-    // the list is ended here.
-    if constexpr (Observed) {
-      *update_signals<true>(s, run_link_) = nullptr;
-    } else {
-      *update_passing(s, run_link_) = nullptr;
-    }
-    for (process* p = run_head_; p != nullptr; p = next_to_run_) {
-      next_to_run_ = p->next_runnable_;
-      p->queued_ = false;
-      run_process<Observed>(*p);
-    }
-  }
-}
-
 // The cycles with an observer, out of line: the common path stays small.
 [[gnu::noinline]] void simulator::settle_observed() {
   settle_deltas<true>();
 }
 
-[[gnu::always_inline]] inline void simulator::settle() {
-  if (observer_ != nullptr) [[unlikely]] {
-    settle_observed();
-  } else {
-    settle_deltas<false>();
-  }
-}
-
-bool simulator::wait_in_place(sim_time delay) {
-  schedule_resume(delay);
-  // What run() would do once this process suspends: the delta cycles of now, then the step
-  // to the next time. A process run during these cycles is not this one, so it gets no wait
-  // in place of its own.
-  if (current_process_ != in_place_) return false;
-  settle();
-  // Only if this wait is the one pending is the next step this process's resumption. It is
-  // while there is a single one: a wait started during the cycles would have joined it in the
-  // heap, and nothing takes a wake before the next time step.
-  if (wakes_ != wakes::single) [[unlikely]]
-    return false;
-  wakes_ = wakes::none;
-  now_ = next_wake_.time;
-  delta_ = 0;
-  current_process_ = next_wake_.proc; // this process
-  if (observer_ != nullptr) [[unlikely]]
-    observer_->process_ran(*current_process_);
-  return true;
+bool simulator::timed_wait(sim_time delay) {
+  return wait_in_place(delay);
 }
 
 void simulator::run() {

@@ -1,6 +1,7 @@
 // The simulation cycle: delta cycles, events, timed waits, initialisation order, run end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <coroutine>
 #include <string>
 #include <vector>
@@ -297,6 +298,119 @@ void check_fanout(bool passing) {
 TEST(SimulationCycle, EventsWakeEachSensitiveProcessOnceInOrder) {
   check_fanout(true);
   check_fanout(false);
+}
+
+// A delta cycle with two active signals runs the processes their events wake in the order
+// of the updates and, for each signal, of its sensitivity; a process that both wake runs
+// once, where the first event put it. Checked for several sensitivities of the two signals,
+// with both, one or neither changing, in both orders of assignment, against the rule itself,
+// and with an observer set (which the kernel follows through its general update) as without.
+TEST(SimulationCycle, TwoSignalsOfOneCycleWakeTheirProcessesOnceInOrder) {
+  struct sensitivity {
+    const char* name;
+    // Processes 0 (A), 1 (B), 2 (C), which are registered in that order: a signal's list of
+    // sensitive processes is in the order they registered.
+    std::vector<int> on_s, on_t;
+  };
+  const sensitivity cases[] = {{"one process on both", {0}, {0}},
+                               {"one each", {0}, {1}},
+                               {"one on s only", {0}, {}},
+                               {"one on t only", {}, {1}},
+                               {"none", {}, {}},
+                               {"a pair and one of it", {0, 1}, {0}},
+                               {"one and a pair with it", {1}, {0, 1}},
+                               {"two pairs sharing one", {0, 1}, {1, 2}},
+                               {"the same pair on both", {0, 2}, {0, 2}}};
+  // Each step: which signal is assigned first, then the new values of s and t. Both are
+  // assigned at every step, changed or not.
+  struct step {
+    bool s_first;
+    std::uint8_t s, t;
+  };
+  static const std::vector<step> steps = {{true, 1, 1},  {true, 2, 1},  {true, 2, 2}, {true, 2, 2},
+                                          {false, 3, 3}, {false, 3, 4}, {false, 4, 4}};
+  static std::vector<std::string> runs;
+  static const kernel::type_info names[] = {{kernel::info_kind::process, "A"},
+                                            {kernel::info_kind::process, "B"},
+                                            {kernel::info_kind::process, "C"}};
+  for (const sensitivity& c : cases) {
+    // The rule: at each step, the signals in the order they were assigned; for each one that
+    // changes, its processes in order, each only once.
+    std::vector<std::string> expected = {"0:A", "0:B", "0:C"};
+    std::uint8_t s_now = 0, t_now = 0;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      const step& st = steps[i];
+      std::vector<int> woken;
+      const auto wake = [&woken](const std::vector<int>& on) {
+        for (int p : on) {
+          if (std::find(woken.begin(), woken.end(), p) == woken.end()) woken.push_back(p);
+        }
+      };
+      const bool s_event = st.s != s_now, t_event = st.t != t_now;
+      if (st.s_first) {
+        if (s_event) wake(c.on_s);
+        if (t_event) wake(c.on_t);
+      } else {
+        if (t_event) wake(c.on_t);
+        if (s_event) wake(c.on_s);
+      }
+      s_now = st.s;
+      t_now = st.t;
+      for (int p : woken) {
+        expected.push_back(std::to_string((i + 1) * 10'000'000) + ":" + std::string(names[p].name));
+      }
+    }
+    for (const bool observed : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (observed ? ", observed" : ""));
+      test_support::fresh_kernel fk;
+      auto& k = fk.sim();
+      runs.clear();
+      struct two_signals {
+        kernel::instance head{};
+        std::uint8_t values[2] = {}, slots[2] = {};
+        kernel::signal* signals[2] = {};
+        static kernel::task drive(two_signals& d) {
+          for (const step& st : steps) {
+            co_await kernel::wait_for{10_ns};
+            d.slots[0] = st.s;
+            d.slots[1] = st.t;
+            kernel::sim().assign(*d.signals[st.s_first ? 0 : 1]);
+            kernel::sim().assign(*d.signals[st.s_first ? 1 : 0]);
+          }
+          co_await kernel::wait_forever();
+        }
+      } d;
+      d.signals[0] = &k.create_signal(sig_a, d.head, &d.values[0], &last_driver_wins, true);
+      d.signals[1] = &k.create_signal(sig_b, d.head, &d.values[1], &last_driver_wins, true);
+      k.register_process(proc_p, d.head, two_signals::drive(d));
+      k.register_driver(*d.signals[0], &d.slots[0]);
+      k.register_driver(*d.signals[1], &d.slots[1]);
+      for (int p = 0; p < 3; ++p) {
+        k.register_sensitized(
+            names[p], d.head,
+            [](void*) {
+              auto& sim = kernel::sim();
+              runs.push_back(std::to_string(sim.now()) + ":" +
+                             std::string(sim.current_process()->info().name));
+            },
+            nullptr);
+        for (int q : c.on_s) {
+          if (q == p) k.register_sensitivity(*d.signals[0]);
+        }
+        for (int q : c.on_t) {
+          if (q == p) k.register_sensitivity(*d.signals[1]);
+        }
+      }
+      recorder log;
+      if (observed) k.set_observer(&log);
+      k.run();
+      EXPECT_EQ(runs, expected);
+      EXPECT_EQ(d.values[0], 4);
+      EXPECT_EQ(d.values[1], 4);
+      EXPECT_EQ(d.signals[0]->last(), 3);
+      EXPECT_EQ(d.signals[1]->last(), 3);
+    }
+  }
 }
 
 TEST(SimulationCycle, SeveralDriversAreResolvedTogether) {

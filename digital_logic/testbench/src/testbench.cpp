@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ieee/numeric_std.h"
+#include "kernel/delta_cycles.h"
 #include "kernel/image.h"
 #include "kernel/messages.h"
 #include "kernel/output.h"

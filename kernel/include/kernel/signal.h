@@ -62,6 +62,8 @@ private:
   // passing_slot_ when no more than two processes are sensitive: the signal's update and
   // the runs it leads to need no lists when it is the only one of its delta cycle.
   const std::uint8_t* simple_slot_ = nullptr;
+  // passing_slot_ when no more than one process is sensitive.
+  const std::uint8_t* lone_slot_ = nullptr;
   bool pair_sensitive_ = false;        // sensitive_ holds two different processes
   bool several_sensitive_ = false;     // more than two, or one process twice
   const type_info* info_ = nullptr;    // the signal's declaration

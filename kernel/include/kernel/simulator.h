@@ -105,7 +105,10 @@ public:
   // now and the step to the next time. True when the process is then the one that resumes,
   // at that time and with every observable step as run() would take it, so that it goes on
   // without suspending; false when it must suspend and leave the rest to run().
-  bool wait_in_place(sim_time delay);
+  bool timed_wait(sim_time delay);
+  // timed_wait, inline where kernel/delta_cycles.h is included: for a process's loop that
+  // waits on every turn.
+  inline bool wait_in_place(sim_time delay);
   // Runs every process once in table order, then the simulation cycle until nothing is
   // scheduled. Fatal errors propagate as fatal_error.
   void run();
@@ -164,6 +167,8 @@ private:
   // Queues the processes sensitive to s, as wake does; returns the link after the last one.
   static process** wake_sensitive(const signal& s, process** tail);
   // The delta cycles at the current time, until no signal is active.
+  void run_woken(const signal& s);
+  template <bool Observed> void run_list();
   template <bool Observed> void settle_deltas();
   void settle_observed();
   void settle();
@@ -196,18 +201,19 @@ private:
   // Signals to update in the next delta cycle, first assigned first, linked through the
   // signals themselves: queuing one costs no allocation and no capacity check.
   signal* active_head_ = nullptr;
-  // The process that the delta cycle runs after the one it runs now. Kept here, not in a
-  // local, so that nothing of the cycle has to outlive the call of a process body in a
-  // register: the cycle's code then saves and restores almost none.
-  process* next_to_run_ = nullptr;
-  process* run_head_ = nullptr; // the processes that a delta cycle's events woke, linked
   signal** active_tail_ = &active_head_; // the link the next active signal goes into
-  // &active_head_ and &run_head_, read from here by the delta loop: as addresses computed
-  // once, each would be one more register that the loop saves and restores.
+  // The processes that a delta cycle's events woke, linked, and the one the cycle runs after
+  // the one it runs now. Members, not locals, so that nothing of the cycle has to outlive the
+  // call of a process body in a register: the cycle's code then saves and restores almost
+  // none.
+  process* run_head_ = nullptr;
+  process* next_to_run_ = nullptr;
+  // &active_head_ and &run_head_, read from here by the delta loop for the same reason: as
+  // addresses computed once, each would be one more register kept across the calls.
   signal** const head_link_ = &active_head_;
   process** const run_link_ = &run_head_;
-  std::vector<process*> running_;        // the processes resumed at a new time
-  std::vector<std::uint8_t> values_;     // driver values gathered for resolution
+  std::vector<process*> running_;    // the processes resumed at a new time
+  std::vector<std::uint8_t> values_; // driver values gathered for resolution
   // The pending timed waits: the only one in next_wake_ while there is just one (then timed_
   // is empty), otherwise all of them in timed_, a heap ordered by (time, sequence).
   wakes wakes_ = wakes::none;
@@ -223,15 +229,15 @@ inline simulator& sim() {
 
 // The awaitables of a process with waits.
 // A timed wait: the resumption is scheduled, and the wait ends in place whenever the kernel
-// can run the time up to it without suspending the process (wait_in_place).
+// can run the time up to it without suspending the process (timed_wait).
 struct wait_for {
   sim_time delay;
-  bool await_ready() const { return sim().wait_in_place(delay); }
+  bool await_ready() const { return sim().timed_wait(delay); }
   void await_suspend(std::coroutine_handle<>) const noexcept {}
   void await_resume() const noexcept {}
 };
 
-// The rest of a wait that wait_in_place could not end in place: the resumption is scheduled
+// The rest of a wait that timed_wait could not end in place: the resumption is scheduled
 // already, so the process only suspends.
 struct wait_scheduled {
   bool await_ready() const noexcept { return false; }
