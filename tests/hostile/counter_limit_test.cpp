@@ -57,6 +57,14 @@ INSTANTIATE_TEST_SUITE_P(
                    banner + "          5: Expeced:0 Actual:1  [FAIL]\n\n" + rule +
                        "         !! CRITICAL FAILURE !!\n         2147483647 TEST(S) FAILED\n\n",
                    0},
+        // A count started below 0 is numbered anew at each case, through 0 and on.
+        limit_case{"NegativeStartIsNumberedCaseByCase", "-2", "0", "0 0 0\n0 1 1\n1 0 1\n1 1 1\n",
+                   banner + "         -2: Expeced:0 Actual:0  [OK]  \n" +
+                       "         -1: Expeced:1 Actual:1  [OK]  \n" +
+                       "          0: Expeced:1 Actual:1  [OK]  \n" +
+                       "          1: Expeced:1 Actual:1  [OK]  \n\n" + rule +
+                       "         SUCCESS\n\n",
+                   0},
         // A failure past the limit stops before its case line and before any summary.
         limit_case{"FailureCountPastTheLimitStops", "5", "2147483647", "0 0 0\n1 1 0\n",
                    banner + "          5: Expeced:0 Actual:0  [OK]  \n" +

@@ -223,7 +223,10 @@ template <bool two_inputs>
   return true;
 }
 
-// The rest of the case after its wait: the comparison, the case line, the case count.
+// The rest of the case after its wait: the comparison, the case line, the case count. exact:
+// the line's number is moved on from case to case (case_line::exact), which holds for the
+// whole run.
+template <bool exact>
 [[gnu::always_inline]] inline void finish_case(bench_process_area& p, const bench_view& v,
                                                case_line& line, kernel::output_stream& out) {
   const ieee::std_ulogic actual = v.s_y->value();
@@ -236,7 +239,7 @@ template <bool two_inputs>
   // The case line: indent, number, expected, actual, status. The ready line is copied
   // straight into the output buffer when it fits there, which is all that print would do
   // with it; otherwise it is printed.
-  if (!line.exact()) line.set_number(p.case_count);
+  if constexpr (!exact) line.set_number(p.case_count);
   line.set_case(ieee::to_char(p.v_expected[0]), ieee::to_char(actual), p.status_str);
   if (char* const room = out.room(case_line_room)) {
     std::memcpy(room, line.data(), case_line_room);
@@ -245,21 +248,22 @@ template <bool two_inputs>
     ostrand::print(std::string_view(line.data(), line.size() - 1));
   }
   increment(p.case_count, "case_count");
-  if (line.exact()) line.next();
+  if constexpr (exact) line.next();
 }
 
 // Runs cases until the file has no data line left (false) or a case's wait cannot end in
 // place (true): P0 then suspends, and once resumed finishes that case and runs on. A plain
 // function, not the coroutine's body, so that what it works with stays in registers from case
-// to case instead of being reloaded from the coroutine's frame; one for each form of the bench.
-template <bool two_inputs>
+// to case instead of being reloaded from the coroutine's frame; one for each form of the bench
+// and each way of numbering the case lines.
+template <bool two_inputs, bool exact>
 [[gnu::noinline]] bool run_cases(fenlock::file_reader_t& reader, bench_process_area& p,
                                  const bench_view v, case_line& line, kernel::output_stream& out) {
   using namespace kernel::literals;
   kernel::simulator& k = kernel::sim();
   while (start_case<two_inputs>(reader, p, v)) {
     if (!k.wait_in_place(10_ns)) return true;
-    finish_case(p, v, line, out);
+    finish_case<exact>(p, v, line, out);
   }
   return false;
 }
@@ -280,10 +284,13 @@ kernel::task bench_process(bench_view v, const bench_type_info& info) {
   ostrand::print(rule_line);
   ostrand::print("");
   // The cases, each waiting 10 ns between driving the inputs and the comparison.
-  while (two_inputs ? run_cases<true>(reader, p, v, line, out)
-                    : run_cases<false>(reader, p, v, line, out)) {
+  const auto cases = two_inputs
+                         ? (line.exact() ? &run_cases<true, true> : &run_cases<true, false>)
+                         : (line.exact() ? &run_cases<false, true> : &run_cases<false, false>);
+  const auto finish = line.exact() ? &finish_case<true> : &finish_case<false>;
+  while (cases(reader, p, v, line, out)) {
     co_await kernel::wait_scheduled{};
-    finish_case(p, v, line, out);
+    finish(p, v, line, out);
   }
   reader.close_file();
   print_summary(p.error_count);
