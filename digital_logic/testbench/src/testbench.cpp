@@ -230,17 +230,16 @@ template <bool exact>
 [[gnu::always_inline]] inline void finish_case(bench_process_area& p, const bench_view& v,
                                                case_line& line, kernel::output_stream& out) {
   const ieee::std_ulogic actual = v.s_y->value();
-  if (actual == p.v_expected[0]) {
-    std::memcpy(p.status_str, status_ok.data(), sizeof p.status_str);
-  } else {
-    increment(p.error_count, "error_count");
-    std::memcpy(p.status_str, status_fail.data(), sizeof p.status_str);
-  }
+  const ieee::std_ulogic expected = p.v_expected[0];
+  const bool passed = actual == expected;
+  if (!passed) increment(p.error_count, "error_count");
+  const char* const status = passed ? status_ok.data() : status_fail.data();
+  std::memcpy(p.status_str, status, sizeof p.status_str);
   // The case line: indent, number, expected, actual, status. The ready line is copied
   // straight into the output buffer when it fits there, which is all that print would do
   // with it; otherwise it is printed.
   if constexpr (!exact) line.set_number(p.case_count);
-  line.set_case(ieee::to_char(p.v_expected[0]), ieee::to_char(actual), p.status_str);
+  line.set_case(ieee::to_char(expected), ieee::to_char(actual), status);
   if (char* const room = out.room(case_line_room)) {
     std::memcpy(room, line.data(), case_line_room);
     out.commit(line.size());

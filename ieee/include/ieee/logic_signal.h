@@ -61,7 +61,8 @@ inline void assign(kernel::signal& s, std_ulogic& slot, std_ulogic v) {
 // and events are those of always asking.
 inline void drive_on_change(kernel::signal& s, std_ulogic& slot, std_ulogic v) {
   slot = v;
-  if (s.activity_observed() || s.driving() != code(v)) kernel::sim().assign(s);
+  // The value first: it differs more often than the flag is set, which it never is here.
+  if (s.driving() != code(v) || s.activity_observed()) kernel::sim().assign(s);
 }
 
 } // namespace ieee
