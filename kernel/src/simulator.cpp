@@ -107,8 +107,10 @@ void simulator::note_shape(signal& s) {
   const std::vector<process*>& on = s.sensitive_;
   s.sole_sensitive_ = on.size() == 1 ? on[0] : nullptr;
   // Two registrations of one process count as several: the loop then wakes it once.
-  s.pair_sensitive_ = on.size() == 2 && on[0] != on[1];
-  s.several_sensitive_ = on.size() > 1 && !s.pair_sensitive_;
+  const bool pair = on.size() == 2 && on[0] != on[1];
+  s.pair_[0] = pair ? on[0] : nullptr;
+  s.pair_[1] = pair ? on[1] : nullptr;
+  s.several_sensitive_ = on.size() > 1 && !pair;
   s.simple_slot_ = s.several_sensitive_ ? nullptr : s.passing_slot_;
   s.lone_slot_ = on.size() > 1 ? nullptr : s.passing_slot_;
 }

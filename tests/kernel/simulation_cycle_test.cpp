@@ -320,7 +320,9 @@ TEST(SimulationCycle, TwoSignalsOfOneCycleWakeTheirProcessesOnceInOrder) {
                                {"a pair and one of it", {0, 1}, {0}},
                                {"one and a pair with it", {1}, {0, 1}},
                                {"two pairs sharing one", {0, 1}, {1, 2}},
-                               {"the same pair on both", {0, 2}, {0, 2}}};
+                               {"the same pair on both", {0, 2}, {0, 2}},
+                               {"pairs with the same first", {0, 1}, {0, 2}},
+                               {"pairs with the same second", {0, 2}, {1, 2}}};
   // Each step: which signal is assigned first, then the new values of s and t. Both are
   // assigned at every step, changed or not.
   struct step {

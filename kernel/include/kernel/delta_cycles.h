@@ -34,9 +34,9 @@ template <bool Observed> [[gnu::always_inline]] inline void simulator::run_proce
 [[gnu::always_inline]] inline process** simulator::wake_sensitive(const signal& s, process** tail) {
   if (process* const p = s.sole_sensitive_; p != nullptr) {
     tail = wake(*p, tail); // the common case: no loop over the list
-  } else if (s.pair_sensitive_) {
-    tail = wake(*s.sensitive_[0], tail);
-    tail = wake(*s.sensitive_[1], tail);
+  } else if (s.pair_[0] != nullptr) {
+    tail = wake(*s.pair_[0], tail);
+    tail = wake(*s.pair_[1], tail);
   } else if (s.several_sensitive_) [[unlikely]] {
     for (process* q : s.sensitive_) tail = wake(*q, tail);
   }
@@ -63,9 +63,9 @@ template <bool Observed> [[gnu::always_inline]] inline void simulator::run_proce
 [[gnu::always_inline]] inline void simulator::run_woken(const signal& s) {
   if (process* const p = s.sole_sensitive_; p != nullptr) {
     run_process<false>(*p);
-  } else if (s.pair_sensitive_) {
-    next_to_run_ = s.sensitive_[1];
-    run_process<false>(*s.sensitive_[0]);
+  } else if (s.pair_[0] != nullptr) {
+    next_to_run_ = s.pair_[1];
+    run_process<false>(*s.pair_[0]);
     run_process<false>(*next_to_run_);
   }
 }
@@ -114,6 +114,9 @@ template <bool Observed> [[gnu::always_inline]] inline void simulator::settle_de
               second = next_to_run_;
             }
             if (second != nullptr) run_process<false>(*second);
+          } else if (s->pair_[0] != nullptr && s->pair_[0] == t->pair_[0] &&
+                     s->pair_[1] == t->pair_[1]) {
+            run_woken(*s); // the same two processes, such as two gates on the same inputs
           } else {
             *wake_sensitive(*t, wake_sensitive(*s, run_link_)) = nullptr;
             run_list<false>();

@@ -64,7 +64,8 @@ private:
   const std::uint8_t* simple_slot_ = nullptr;
   // passing_slot_ when no more than one process is sensitive.
   const std::uint8_t* lone_slot_ = nullptr;
-  bool pair_sensitive_ = false;        // sensitive_ holds two different processes
+  // The two processes of sensitive_ when it holds two different ones; both null otherwise.
+  process* pair_[2] = {nullptr, nullptr};
   bool several_sensitive_ = false;     // more than two, or one process twice
   const type_info* info_ = nullptr;    // the signal's declaration
   const instance* instance_ = nullptr; // the instance that declares it
