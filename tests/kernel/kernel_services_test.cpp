@@ -1,4 +1,5 @@
-// Kernel services: images, once-only elaboration, the package table, scratch memory, locks.
+// Kernel services: images, once-only elaboration, the package table, scratch memory, locks,
+// the output buffer.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -9,6 +10,7 @@
 #include "kernel/instance.h"
 #include "kernel/lock.h"
 #include "kernel/messages.h"
+#include "kernel/output.h"
 #include "kernel/scratch.h"
 #include "kernel/simulator.h"
 #include "kernel/textio.h"
@@ -184,6 +186,31 @@ TEST(ProtectedLock, ReentrantForItsHolderAndAnInternalErrorForAnother) {
   fk.sim().run();
   EXPECT_TRUE(second_failed);
   EXPECT_FALSE(shared.held());
+}
+
+// Room in the output buffer is given exactly while the bytes fit, never for more than it
+// holds, and what is written there and committed comes out in order with the rest.
+TEST(OutputStream, RoomIsGivenOnlyForBytesThatFit) {
+  test_support::output_capture out;
+  kernel::output_stream& s = kernel::standard_output();
+  constexpr std::size_t capacity = kernel::output_stream::capacity;
+  EXPECT_NE(s.room(capacity), nullptr);
+  EXPECT_EQ(s.room(capacity + 1), nullptr);
+  EXPECT_EQ(s.room(SIZE_MAX), nullptr);
+  const std::string head(capacity - 48, 'a');
+  s.write(head);
+  EXPECT_NE(s.room(48), nullptr);
+  EXPECT_EQ(s.room(49), nullptr);
+  EXPECT_EQ(s.room(SIZE_MAX - capacity + 49), nullptr);
+  char* const room = s.room(48);
+  ASSERT_NE(room, nullptr);
+  const std::string committed(39, 'c');
+  std::memcpy(room, (committed + std::string(9, 'x')).data(), 48);
+  s.commit(39);
+  EXPECT_EQ(s.room(10), nullptr); // 9 bytes are left
+  EXPECT_NE(s.room(9), nullptr);
+  s.write("!");
+  EXPECT_EQ(out.text(), head + committed + "!");
 }
 
 } // namespace

@@ -9,6 +9,7 @@ namespace kernel {
 
 class output_stream {
 public:
+  static constexpr std::size_t capacity = 1 << 16; // bytes buffered before a write
   // Appends bytes; flushes when the buffer is full. A failed write is "text_write failed".
   void write(std::string_view text);
   void write_line(std::string_view text) {
@@ -26,7 +27,8 @@ public:
   // fit. The caller writes its bytes there, then calls commit with how many it wrote (at most
   // size): the same as write with those bytes.
   char* room(std::size_t size) noexcept {
-    return size <= capacity - used_ ? buffer_ + used_ : nullptr;
+    // Written so that for a constant size only used_ is compared.
+    return size <= capacity && used_ <= capacity - size ? buffer_ + used_ : nullptr;
   }
   void commit(std::size_t size) noexcept { used_ += size; }
   // Writes out what is buffered. Raises "text_write failed" on a failed write.
@@ -40,7 +42,6 @@ public:
 
 private:
   bool write_all(const char* data, std::size_t size) noexcept;
-  static constexpr std::size_t capacity = 1 << 16;
   int fd_ = 1;
   std::size_t used_ = 0;
   char buffer_[capacity];
