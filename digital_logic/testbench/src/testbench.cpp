@@ -210,16 +210,17 @@ private:
 // it is, is not handed to the kernel: nothing observes its activity, so its values and events
 // are those of assigning it again.
 template <bool two_inputs>
-[[gnu::always_inline]] inline bool start_case(fenlock::file_reader_t& reader, bench_process_area& p,
-                                              const bench_view& v) {
+[[gnu::always_inline]] inline bool start_case(kernel::simulator& k, fenlock::file_reader_t& reader,
+                                              bench_process_area& p, kernel::signal& s_a,
+                                              kernel::signal* s_b) {
   reader.next_line(p.has_line);
   if (!p.has_line) return false;
   reader.get_field(one_element(p.v_a));
   if constexpr (two_inputs) reader.get_field(one_element(p.v_b));
   reader.get_field(one_element(p.v_expected));
   // Element 0 of a vector 0 downto 0 is its only element: no index check can fail.
-  ieee::drive_on_change(*v.s_a->handle, p.s_a_driver, p.v_a[0]);
-  if constexpr (two_inputs) ieee::drive_on_change(*v.s_b->handle, p.s_b_driver, p.v_b[0]);
+  ieee::drive_on_change(k, s_a, p.s_a_driver, p.v_a[0]);
+  if constexpr (two_inputs) ieee::drive_on_change(k, *s_b, p.s_b_driver, p.v_b[0]);
   return true;
 }
 
@@ -260,7 +261,10 @@ template <bool two_inputs, bool exact>
                                  const bench_view v, case_line& line, kernel::output_stream& out) {
   using namespace kernel::literals;
   kernel::simulator& k = kernel::sim();
-  while (start_case<two_inputs>(reader, p, v)) {
+  // The inputs' kernel signals, which stay the same for the whole run.
+  kernel::signal& s_a = *v.s_a->handle;
+  kernel::signal* const s_b = two_inputs ? v.s_b->handle : nullptr;
+  while (start_case<two_inputs>(k, reader, p, s_a, s_b)) {
     if (!k.wait_in_place(10_ns)) return true;
     finish_case<exact>(p, v, line, out);
   }
