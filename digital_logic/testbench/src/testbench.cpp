@@ -146,6 +146,11 @@ public:
   // The number plus one; its image has no blank between digits, so it is a plain carry.
   void next() {
     std::size_t i = tail_ - 1;
+    // Nine times in ten only the last digit moves; it is never a blank.
+    if (text_[i] != '9') {
+      ++text_[i];
+      return;
+    }
     while (text_[i] == '9') text_[i--] = '0';
     if (i >= case_indent.size()) {
       text_[i] = text_[i] == ' ' ? '1' : static_cast<char>(text_[i] + 1);
