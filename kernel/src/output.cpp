@@ -8,10 +8,8 @@
 
 namespace kernel {
 
-output_stream& standard_output() {
-  static output_stream stream;
-  return stream;
-}
+// Constant-initialised: it is ready before any other object's initialisation could write.
+constinit output_stream the_standard_output;
 
 bool output_stream::write_all(const char* data, std::size_t size) noexcept {
   while (size > 0) {

@@ -234,7 +234,8 @@ template <bool two_inputs>
 // whole run.
 template <bool exact>
 [[gnu::always_inline]] inline void finish_case(bench_process_area& p, const bench_view& v,
-                                               case_line& line, kernel::output_stream& out) {
+                                               case_line& line) {
+  kernel::output_stream& out = kernel::standard_output();
   const ieee::std_ulogic actual = v.s_y->value();
   const ieee::std_ulogic expected = p.v_expected[0];
   const bool passed = actual == expected;
@@ -263,7 +264,7 @@ template <bool exact>
 // and each way of numbering the case lines.
 template <bool two_inputs, bool exact>
 [[gnu::noinline]] bool run_cases(fenlock::file_reader_t& reader, bench_process_area& p,
-                                 const bench_view v, case_line& line, kernel::output_stream& out) {
+                                 const bench_view v, case_line& line) {
   using namespace kernel::literals;
   kernel::simulator& k = kernel::sim();
   // The inputs' kernel signals, which stay the same for the whole run.
@@ -271,7 +272,7 @@ template <bool two_inputs, bool exact>
   kernel::signal* const s_b = two_inputs ? v.s_b->handle : nullptr;
   while (start_case<two_inputs>(k, reader, p, s_a, s_b)) {
     if (!k.wait_in_place(10_ns)) return true;
-    finish_case<exact>(p, v, line, out);
+    finish_case<exact>(p, v, line);
   }
   return false;
 }
@@ -282,7 +283,6 @@ kernel::task bench_process(bench_view v, const bench_type_info& info) {
   fenlock::file_reader_t& reader = **v.reader;
   bench_process_area& p = *v.p0;
   const bool two_inputs = info.definition().two_inputs;
-  kernel::output_stream& out = kernel::standard_output();
   case_line line(p.case_count);
 
   reader.open_file(std::string_view(v.vector_path, v.path_length));
@@ -296,9 +296,9 @@ kernel::task bench_process(bench_view v, const bench_type_info& info) {
                          ? (line.exact() ? &run_cases<true, true> : &run_cases<true, false>)
                          : (line.exact() ? &run_cases<false, true> : &run_cases<false, false>);
   const auto finish = line.exact() ? &finish_case<true> : &finish_case<false>;
-  while (cases(reader, p, v, line, out)) {
+  while (cases(reader, p, v, line)) {
     co_await kernel::wait_scheduled{};
-    finish(p, v, line, out);
+    finish(p, v, line);
   }
   reader.close_file();
   print_summary(p.error_count);

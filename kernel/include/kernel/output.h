@@ -44,10 +44,15 @@ private:
   bool write_all(const char* data, std::size_t size) noexcept;
   int fd_ = 1;
   std::size_t used_ = 0;
-  char buffer_[capacity];
+  // Zero-filled, so that the global is constant-initialised: it lies in zeroed static storage.
+  char buffer_[capacity] = {};
 };
 
-// The one standard output stream of the program.
-output_stream& standard_output();
+// The one standard output stream of the program, a global: its lines are written without
+// a lookup or a register that holds where it is.
+extern output_stream the_standard_output;
+inline output_stream& standard_output() {
+  return the_standard_output;
+}
 
 } // namespace kernel
