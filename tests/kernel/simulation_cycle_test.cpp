@@ -43,6 +43,13 @@ struct recorder : kernel::observer {
   }
 };
 
+// The runs of the processes whose body is record_run, as "time:name".
+std::vector<std::string> runs;
+void record_run(void*) {
+  auto& sim = kernel::sim();
+  runs.push_back(std::to_string(sim.now()) + ":" + std::string(sim.current_process()->info().name));
+}
+
 // A small design: process P0 (with waits) drives a; the sensitized process P1 copies a to b.
 struct copy_design {
   kernel::instance head{};
@@ -236,7 +243,6 @@ void check_fanout(bool passing) {
   SCOPED_TRACE(passing ? "passing" : "resolved");
   test_support::fresh_kernel fk;
   auto& k = fk.sim();
-  static std::vector<std::string> runs;
   runs.clear();
   struct fanout_design {
     kernel::instance head{};
@@ -275,14 +281,7 @@ void check_fanout(bool passing) {
   // x: A and G; y: B, C and G; z: D alone; w: H, twice.
   const std::vector<std::vector<kernel::signal*>> inputs = {{x}, {y}, {y}, {z}, {x, y}, {w, w}};
   for (std::size_t i = 0; i < inputs.size(); ++i) {
-    k.register_sensitized(
-        names[i], d.head,
-        [](void*) {
-          auto& sim = kernel::sim();
-          runs.push_back(std::to_string(sim.now()) + ":" +
-                         std::string(sim.current_process()->info().name));
-        },
-        nullptr);
+    k.register_sensitized(names[i], d.head, &record_run, nullptr);
     for (kernel::signal* input : inputs[i]) k.register_sensitivity(*input);
   }
   k.run();
@@ -331,7 +330,6 @@ TEST(SimulationCycle, TwoSignalsOfOneCycleWakeTheirProcessesOnceInOrder) {
   };
   static const std::vector<step> steps = {{true, 1, 1},  {true, 2, 1},  {true, 2, 2}, {true, 2, 2},
                                           {false, 3, 3}, {false, 3, 4}, {false, 4, 4}};
-  static std::vector<std::string> runs;
   static const kernel::type_info names[] = {{kernel::info_kind::process, "A"},
                                             {kernel::info_kind::process, "B"},
                                             {kernel::info_kind::process, "C"}};
@@ -388,14 +386,7 @@ TEST(SimulationCycle, TwoSignalsOfOneCycleWakeTheirProcessesOnceInOrder) {
       k.register_driver(*d.signals[0], &d.slots[0]);
       k.register_driver(*d.signals[1], &d.slots[1]);
       for (int p = 0; p < 3; ++p) {
-        k.register_sensitized(
-            names[p], d.head,
-            [](void*) {
-              auto& sim = kernel::sim();
-              runs.push_back(std::to_string(sim.now()) + ":" +
-                             std::string(sim.current_process()->info().name));
-            },
-            nullptr);
+        k.register_sensitized(names[p], d.head, &record_run, nullptr);
         for (int q : c.on_s) {
           if (q == p) k.register_sensitivity(*d.signals[0]);
         }
