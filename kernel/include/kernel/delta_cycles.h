@@ -91,13 +91,15 @@ template <bool Observed> [[gnu::always_inline]] inline void simulator::settle_de
     if constexpr (!Observed) {
       // The most common cycles: one signal or two, each taken from its sole driver and
       // waking no process, one, or two. With one event, its processes run at once.
-      if (end == &s->next_active_ && s->simple_slot_ != nullptr) {
-        s->active_ = false;
-        if (apply(*s, *s->simple_slot_)) run_woken(*s);
-        continue;
-      }
-      if (signal* const t = s->next_active_;
-          end == &t->next_active_ && s->simple_slot_ != nullptr && t->simple_slot_ != nullptr) {
+      if (end == &s->next_active_) {
+        if (s->simple_slot_ != nullptr) {
+          s->active_ = false;
+          if (apply(*s, *s->simple_slot_)) run_woken(*s);
+          continue;
+        }
+      } else if (signal* const t = s->next_active_; // s is not the last, so its link is set
+                 end == &t->next_active_ && s->simple_slot_ != nullptr &&
+                 t->simple_slot_ != nullptr) {
         s->active_ = false;
         t->active_ = false;
         const bool on_s = apply(*s, *s->simple_slot_);
