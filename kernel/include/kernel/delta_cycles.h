@@ -111,7 +111,7 @@ template <bool Observed> [[gnu::always_inline]] inline void simulator::settle_de
             process* second = t->sole_sensitive_;
             if (first != nullptr) {
               if (second == first) second = nullptr;
-              next_to_run_ = second;
+              next_to_run_ = second; // kept across the run in the member, as the list is
               run_process<false>(*first);
               second = next_to_run_;
             }
