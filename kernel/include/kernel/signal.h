@@ -60,9 +60,10 @@ private:
   // The only process of sensitive_, or null: an event then wakes it without a loop.
   process* sole_sensitive_ = nullptr;
   // passing_slot_ when no more than two processes are sensitive: the signal's update and
-  // the runs it leads to need no lists when it is the only one of its delta cycle.
+  // the runs it leads to need no lists when it is one of the one or two of its delta cycle.
   const std::uint8_t* simple_slot_ = nullptr;
-  // passing_slot_ when no more than one process is sensitive.
+  // passing_slot_ when no more than one process is sensitive: two such signals of one cycle
+  // run their processes directly even when both have an event.
   const std::uint8_t* lone_slot_ = nullptr;
   // The two processes of sensitive_ when it holds two different ones; both null otherwise.
   process* pair_[2] = {nullptr, nullptr};
