@@ -1,7 +1,7 @@
 #include "kernel/simulator.h"
-#include "kernel/delta_cycles.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <exception>
 
@@ -100,31 +100,17 @@ process& simulator::register_sensitized(const type_info& info, const instance& o
   return *current_process_;
 }
 
-// The update's shortcuts, derived from the signal's drivers and sensitivity so far.
-void simulator::note_shape(signal& s) {
-  s.sole_slot_ = s.drivers_.size() == 1 ? s.drivers_[0].slot : nullptr;
-  s.passing_slot_ = s.one_passes_ || s.resolve_ == nullptr ? s.sole_slot_ : nullptr;
-  const std::vector<process*>& on = s.sensitive_;
-  s.sole_sensitive_ = on.size() == 1 ? on[0] : nullptr;
-  // Two registrations of one process count as several: the loop then wakes it once.
-  const bool pair = on.size() == 2 && on[0] != on[1];
-  s.pair_[0] = pair ? on[0] : nullptr;
-  s.pair_[1] = pair ? on[1] : nullptr;
-  s.several_sensitive_ = on.size() > 1 && !pair;
-  s.simple_slot_ = s.several_sensitive_ ? nullptr : s.passing_slot_;
-  s.lone_slot_ = on.size() > 1 ? nullptr : s.passing_slot_;
-}
-
 void simulator::register_driver(signal& s, const std::uint8_t* slot) {
   if (current_process_ == nullptr) fatal("driver registered with no current process");
   s.drivers_.push_back({current_process_, slot});
-  note_shape(s);
+  const bool passes = s.drivers_.size() == 1 && (s.one_passes_ || s.resolve_ == nullptr);
+  s.passing_slot_ = passes ? slot : nullptr;
 }
 
 void simulator::register_sensitivity(signal& s) {
   if (current_process_ == nullptr) fatal("sensitivity registered with no current process");
   s.sensitive_.push_back(current_process_);
-  note_shape(s);
+  current_process_->sensitive_ = true;
 }
 
 // --- run time ----------------------------------------------------------------------------------
@@ -156,58 +142,82 @@ void simulator::resume_coroutine(void* context) {
 }
 
 std::uint8_t simulator::resolve(signal& s) {
-  if (s.sole_slot_ != nullptr) {
-    const std::uint8_t one = *s.sole_slot_;
-    return s.resolve_ != nullptr ? s.resolve_(&one, 1) : one;
-  }
   if (s.drivers_.empty()) return s.driving_;
   values_.clear();
   for (const driver& d : s.drivers_) values_.push_back(*d.slot);
   return s.resolve_ != nullptr ? s.resolve_(values_.data(), values_.size()) : values_.back();
 }
 
-template <bool Observed>
-[[gnu::always_inline]] inline process** simulator::update_signals(signal* s, process** tail) {
-  // Whether there is an observer is kept in a local: the byte stores to the values may alias
-  // any member, which would force a reload for every signal. It is read again after every
-  // call out of the kernel (resolution functions and the observer), which might change it.
-  bool observed = Observed && observer_ != nullptr;
-  do {
-    signal* const next = s->next_active_;
-    s->active_ = false;
-    std::uint8_t v;
-    if (s->passing_slot_ != nullptr) [[likely]] {
-      v = *s->passing_slot_;
-    } else {
-      v = resolve(*s);
-      observed = Observed && observer_ != nullptr;
-    }
-    const bool event = apply(*s, v);
-    if (event) tail = wake_sensitive(*s, tail);
-    if constexpr (Observed) {
-      if (observed) {
-        if (observer_ != nullptr) observer_->signal_updated(*s, event);
-        observed = observer_ != nullptr;
+void simulator::run_process(process& p) {
+  current_process_ = &p;
+  if (observer_ != nullptr) observer_->process_ran(p);
+  p.body_(p.context_);
+}
+
+void simulator::settle() {
+  while (active_head_ != nullptr) {
+    ++delta_;
+    // The cycle takes the active list whole: what its processes assign goes to the next one.
+    signal* s = active_head_;
+    *active_tail_ = nullptr;
+    active_head_ = nullptr;
+    active_tail_ = &active_head_;
+    // The processes that the cycle's events wake, in the order of waking, each once.
+    process* run_head = nullptr;
+    process** run_tail = &run_head;
+    for (; s != nullptr; s = s->next_active_) {
+      s->active_ = false;
+      const std::uint8_t v = s->passing_slot_ != nullptr ? *s->passing_slot_ : resolve(*s);
+      s->driving_ = v;
+      const bool event = v != *s->value_;
+      if (event) {
+        s->last_ = *s->value_;
+        *s->value_ = v;
+        for (process* p : s->sensitive_) {
+          if (p->queued_) continue;
+          p->queued_ = true;
+          *run_tail = p;
+          run_tail = &p->next_runnable_;
+        }
       }
+      if (observer_ != nullptr) observer_->signal_updated(*s, event);
     }
-    s = next;
-  } while (s != nullptr);
-  return tail;
+    *run_tail = nullptr;
+    for (process* p = run_head; p != nullptr;) {
+      process* const next = p->next_runnable_;
+      p->queued_ = false;
+      run_process(*p);
+      p = next;
+    }
+  }
 }
 
-// The rest of an active list without an observer, from its first signal that has no passing
-// slot on: resolution functions are called from here.
-[[gnu::noinline]] process** simulator::update_resolving(signal* s, process** tail) {
-  return update_signals<false>(s, tail);
+process& simulator::take_single_wake() {
+  wakes_ = wakes::none;
+  now_ = next_wake_.time;
+  delta_ = 0;
+  return *next_wake_.proc;
 }
 
-// The cycles with an observer, out of line: the common path stays small.
-[[gnu::noinline]] void simulator::settle_observed() {
-  settle_deltas<true>();
-}
-
-bool simulator::timed_wait(sim_time delay) {
-  return wait_in_place(delay);
+// The wait in place: what run() would do once the process suspends, done here so that the
+// process goes on without suspending: the delta cycles of now, then the step to the next
+// time, which resumes this process. It is the same as suspending while
+// - the process is in_place_: run() resumed it alone at this time, so nothing else of this
+//   time is left to run but the delta cycles;
+// - it is sensitive to no signal, so the delta cycles run here never run it while it waits;
+// - after the cycles, the only pending wake is its own: a wait that another process started
+//   in them would have joined it in the heap, and the heap's step is run()'s.
+// Otherwise the process suspends and run() does the rest.
+bool simulator::wait_in_place(sim_time delay) {
+  schedule_resume(delay);
+  if (current_process_ != in_place_) return false;
+  settle();
+  if (wakes_ != wakes::single) return false;
+  assert(next_wake_.proc == in_place_ && !in_place_->sensitive_);
+  process& p = take_single_wake();
+  current_process_ = &p;
+  if (observer_ != nullptr) observer_->process_ran(p);
+  return true;
 }
 
 void simulator::run() {
@@ -227,17 +237,15 @@ void simulator::run() {
   now_ = 0;
   delta_ = 0;
   // Initialisation: every process once, in table order.
-  for (std::size_t i = 0; i < processes_.size(); ++i) run_process<true>(*processes_[i]);
+  for (std::size_t i = 0; i < processes_.size(); ++i) run_process(*processes_[i]);
   for (;;) {
     settle();
     // The next time: resume every process whose wait ends then, first in, first out.
     if (wakes_ == wakes::single) {
-      wakes_ = wakes::none;
-      now_ = next_wake_.time;
-      delta_ = 0;
-      // The only process resumed at this time: its next wait may go on in place.
-      in_place_ = next_wake_.proc;
-      run_process<true>(*in_place_);
+      process& p = take_single_wake();
+      // The only process resumed at this time: its next waits may end in place.
+      in_place_ = p.sensitive_ ? nullptr : &p;
+      run_process(p);
       in_place_ = nullptr;
       continue;
     }
@@ -250,7 +258,7 @@ void simulator::run() {
       timed_.pop_back();
     }
     if (timed_.empty()) wakes_ = wakes::none; // before the runs: their waits start anew
-    for (process* p : running_) run_process<true>(*p);
+    for (process* p : running_) run_process(*p);
     running_.clear();
   }
 }

@@ -1,5 +1,4 @@
-// Kernel services: images, once-only elaboration, the package table, scratch memory, locks,
-// the output buffer.
+// Kernel services: images, once-only elaboration, the package table, locks, the output buffer.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -11,7 +10,6 @@
 #include "kernel/lock.h"
 #include "kernel/messages.h"
 #include "kernel/output.h"
-#include "kernel/scratch.h"
 #include "kernel/simulator.h"
 #include "kernel/textio.h"
 #include "test_support.h"
@@ -128,26 +126,6 @@ TEST(Elaboration, ZeroFilledRecordsAndInstancePaths) {
       proc, child, [](void*) {}, nullptr);
   EXPECT_EQ(p.path(), ".bench(sim).dut.P0");
   EXPECT_EQ(fk.sim().current_process(), &p);
-}
-
-TEST(ScratchStack, ReleaseToAMarkReusesTheMemoryAndKeepsOlderAllocations) {
-  kernel::scratch_stack s;
-  auto* keep = static_cast<char*>(s.allocate(16));
-  std::memcpy(keep, "kept", 5);
-  const auto m = s.mark();
-  void* first = s.allocate(100);
-  s.allocate(100000); // a second block
-  s.release(m);
-  EXPECT_EQ(s.allocate(100), first);
-  EXPECT_STREQ(keep, "kept");
-  const std::size_t reserved = s.reserved();
-  for (int i = 0; i < 1000; ++i) {
-    kernel::scratch_scope scope(s);
-    s.allocate(50000);
-    s.allocate(64);
-  }
-  EXPECT_EQ(s.reserved(), reserved); // steady use does not grow the stack
-  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(s.allocate(8, 64)) % 64, 0u);
 }
 
 TEST(ProtectedLock, ReentrantForItsHolderAndAnInternalErrorForAnother) {

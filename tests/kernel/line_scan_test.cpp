@@ -36,6 +36,12 @@ lines split_lines(const std::string& text) {
   return out;
 }
 
+// The short-line read as the reader takes it, without the word it also gives.
+bool read_short_line(kernel::text_file& f, kernel::line& l) {
+  std::uint64_t word;
+  return f.read_short_line(l, word);
+}
+
 lines read_all(const std::string& path) {
   kernel::text_file f;
   f.open(path);
@@ -98,7 +104,7 @@ TEST(LineScan, TheShortLineFastPathAgreesWithASplitterAcrossBufferLoads) {
   std::size_t fast = 0;
   kernel::line l;
   while (!f.at_end()) {
-    if (f.read_short_line(l)) {
+    if (read_short_line(f, l)) {
       ++fast;
     } else {
       f.read_line(l);
@@ -132,7 +138,7 @@ TEST(LineScan, TheShortLineFastPathLeavesEveryOtherLineToReadLine) {
     kernel::line l;
     l.assign("before");
     ASSERT_FALSE(f.at_end());
-    EXPECT_FALSE(f.read_short_line(l));
+    EXPECT_FALSE(read_short_line(f, l));
     EXPECT_EQ(l.view(), "before");
     f.read_line(l);
     EXPECT_EQ(l.view(), c.first);
@@ -142,7 +148,7 @@ TEST(LineScan, TheShortLineFastPathLeavesEveryOtherLineToReadLine) {
   f.open(test_support::write_temp_file("1 0 1\n0 0 0\n"));
   kernel::line l;
   ASSERT_FALSE(f.at_end());
-  ASSERT_TRUE(f.read_short_line(l));
+  ASSERT_TRUE(read_short_line(f, l));
   EXPECT_EQ(l.view(), "1 0 1");
   f.read_line(l);
   EXPECT_EQ(l.view(), "0 0 0");
@@ -192,6 +198,47 @@ TEST(LineScan, ALineKeepsItsCharactersWhenAtEndLoadsTheNextPartOfTheFile) {
       f.read_line(l);
       EXPECT_EQ(l.view(), "9 9 9");
     }
+  }
+  test_support::remove_temp_files();
+}
+
+// A line that ends where a buffer load ends, for a line that starts in that load and for a
+// long one that started in the load before: its line end is the load's last byte, or a CR
+// LF split between the two loads, or ends one byte before or after the load's end.
+TEST(LineScan, LineEndsAtTheEndOfABufferLoadAgreeWithASplitter) {
+  constexpr std::size_t load = 65536;
+  struct end_case {
+    const char* name;
+    std::size_t line_length; // the line that ends at the load's end
+    const char* line_end;
+    std::size_t end_at; // where the line end's last byte is, from the file's start
+  };
+  const end_case cases[] = {
+      {"short line, LF last", 5, "\n", load - 1},
+      {"short line, CR last", 5, "\r", load - 1},
+      {"short line, CR LF split", 5, "\r\n", load},
+      {"short line, CR LF last", 5, "\r\n", load - 1},
+      {"short line, LF first of the next", 5, "\n", load},
+      {"long line, LF last", load + 10, "\n", 2 * load - 1},
+      {"long line, CR last", load + 10, "\r", 2 * load - 1},
+      {"long line, CR LF split", load + 10, "\r\n", 2 * load},
+      {"long line, CR LF last", load + 10, "\r\n", 2 * load - 1},
+      {"long line, CR first of the next", load + 10, "\r", 2 * load},
+  };
+  for (const end_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string ends(c.line_end);
+    const std::size_t line_start = c.end_at + 1 - ends.size() - c.line_length;
+    std::string text(line_start - 1, 'p');
+    text += "\n";
+    for (std::size_t i = 0; i < c.line_length; ++i) text += static_cast<char>('a' + i % 26);
+    text += ends + "9 9 9\r\n\n1 1 1";
+    ASSERT_EQ(text.find(ends, line_start) + ends.size() - 1, c.end_at);
+    const lines expected = split_lines(text);
+    ASSERT_EQ(expected.size(), 5u);
+    const lines got = read_all(test_support::write_temp_file(text));
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], expected[i]) << "line " << i;
   }
   test_support::remove_temp_files();
 }

@@ -1,14 +1,11 @@
 #include "testbench/testbench.h"
 
-#include <algorithm>
 #include <climits>
 #include <cstring>
 
 #include "ieee/numeric_std.h"
-#include "kernel/delta_cycles.h"
 #include "kernel/image.h"
 #include "kernel/messages.h"
-#include "kernel/output.h"
 #include "kernel/simulator.h"
 #include "ostrand/ostrand.h"
 
@@ -107,9 +104,6 @@ constexpr std::string_view critical_failure_line = "         !! CRITICAL FAILURE
 constexpr std::string_view failure_count_indent = "         ";
 constexpr std::string_view failure_count_suffix = " TEST(S) FAILED";
 constexpr std::string_view success_line = "         SUCCESS";
-// Room for the longest case line and its LF (indent, an 11-character number, labels, values,
-// status: 47 bytes), rounded up so that a whole line is one fixed-size copy.
-constexpr std::size_t case_line_room = 48;
 
 [[noreturn]] void counter_overflow(std::string_view name) {
   throw kernel::fatal_error(std::string(name) + " would pass 2147483647: too many test cases",
@@ -128,70 +122,28 @@ ieee::slv_ref one_element(ieee::std_ulogic* v) {
   return {v, ieee::index_range::downto(0, 0)};
 }
 
-// The case line kept ready from case to case: indent, the case number as pad_left(count, 4)
-// gives it, the labels, and the places of the expected value, the actual value and the
-// status, which each case patches. The number goes up by one digit by digit, without a
-// division per case; the rest of the line moves right only when the number grows a column.
-class case_line {
-public:
-  explicit case_line(std::int32_t count) : exact_(count >= 0) { set_number(count); }
-  // Only counts that start at 0 or more are moved on by next; for others, each case's
-  // number is set anew.
-  bool exact() const { return exact_; }
-  void set_number(std::int32_t count) {
-    std::memcpy(text_, case_indent.data(), case_indent.size());
-    tail_ = case_indent.size() + ostrand::pad_left(count, 4, text_ + case_indent.size());
-    write_tail();
-  }
-  // The number plus one; its image has no blank between digits, so it is a plain carry.
-  void next() {
-    std::size_t i = tail_ - 1;
-    // Nine times in ten only the last digit moves; it is never a blank.
-    if (text_[i] != '9') {
-      ++text_[i];
-      return;
-    }
-    while (text_[i] == '9') text_[i--] = '0';
-    if (i >= case_indent.size()) {
-      text_[i] = text_[i] == ' ' ? '1' : static_cast<char>(text_[i] + 1);
-      return;
-    }
-    // Nines in every column: one column more, a 1 and the zeros.
-    text_[case_indent.size()] = '1';
-    text_[tail_++] = '0';
-    write_tail();
-  }
-  void set_case(char expected, char actual, const char* status) {
-    char* const t = text_ + tail_;
-    t[expected_at] = expected;
-    t[actual_at] = actual;
-    std::memcpy(t + status_at, status, status_ok.size());
-  }
-  // The line and its LF; case_line_room bytes may be read from data().
-  const char* data() const { return text_; }
-  std::size_t size() const { return tail_ + tail_size; }
+// The case line: indent, the case number as pad_left(count, 4) gives it, the expected value,
+// the actual value and the status.
+void print_case_line(std::int32_t count, ieee::std_ulogic expected, ieee::std_ulogic actual,
+                     const char (&status)[8]) {
+  char text[64];
+  std::size_t n = 0;
+  const auto put = [&](std::string_view piece) {
+    std::memcpy(text + n, piece.data(), piece.size());
+    n += piece.size();
+  };
+  put(case_indent);
+  n += ostrand::pad_left(count, 4, text + n);
+  put(expected_label);
+  text[n++] = ieee::to_char(expected);
+  put(actual_label);
+  text[n++] = ieee::to_char(actual);
+  put(std::string_view(status, sizeof status));
+  ostrand::print(std::string_view(text, n));
+}
 
-private:
-  static constexpr std::size_t expected_at = expected_label.size();
-  static constexpr std::size_t actual_at = expected_at + 1 + actual_label.size();
-  static constexpr std::size_t status_at = actual_at + 1;
-  static constexpr std::size_t tail_size = status_at + status_ok.size() + 1;
-  // The longest number is an 11-character integer image.
-  static_assert(case_indent.size() + 11 + tail_size <= case_line_room);
-  void write_tail() {
-    char* const t = text_ + tail_;
-    std::memcpy(t, expected_label.data(), expected_label.size());
-    std::memcpy(t + expected_at + 1, actual_label.data(), actual_label.size());
-    t[tail_size - 1] = '\n';
-  }
-  char text_[case_line_room] = {};
-  std::size_t tail_ = 0; // where the text after the number starts
-  bool exact_;
-};
-
-// The summary block after the last case. Out of line: its buffer would otherwise be part of
-// the process's frame set-up at every resumption.
-[[gnu::noinline]] void print_summary(std::int32_t error_count) {
+// The summary block after the last case.
+void print_summary(std::int32_t error_count) {
   ostrand::print("");
   ostrand::print(rule_line);
   if (error_count != 0) {
@@ -210,80 +162,13 @@ private:
   ostrand::print("");
 }
 
-// One case of P0's loop up to its wait: the next data line, its fields, the inputs driven.
-// False when the file has no data line left. An input whose driving value the case leaves as
-// it is, is not handed to the kernel: nothing observes its activity, so its values and events
-// are those of assigning it again.
-template <bool two_inputs>
-[[gnu::always_inline]] inline bool start_case(kernel::simulator& k, fenlock::file_reader_t& reader,
-                                              bench_process_area& p, kernel::signal& s_a,
-                                              kernel::signal* s_b) {
-  reader.next_line(p.has_line);
-  if (!p.has_line) return false;
-  reader.get_field(one_element(p.v_a));
-  if constexpr (two_inputs) reader.get_field(one_element(p.v_b));
-  reader.get_field(one_element(p.v_expected));
-  // Element 0 of a vector 0 downto 0 is its only element: no index check can fail.
-  ieee::drive_on_change(k, s_a, p.s_a_driver, p.v_a[0]);
-  if constexpr (two_inputs) ieee::drive_on_change(k, *s_b, p.s_b_driver, p.v_b[0]);
-  return true;
-}
-
-// The rest of the case after its wait: the comparison, the case line, the case count. exact:
-// the line's number is moved on from case to case (case_line::exact), which holds for the
-// whole run.
-template <bool exact>
-[[gnu::always_inline]] inline void finish_case(bench_process_area& p, const bench_view& v,
-                                               case_line& line) {
-  kernel::output_stream& out = kernel::standard_output();
-  const ieee::std_ulogic actual = v.s_y->value();
-  const ieee::std_ulogic expected = p.v_expected[0];
-  const bool passed = actual == expected;
-  if (!passed) increment(p.error_count, "error_count");
-  const char* const status = passed ? status_ok.data() : status_fail.data();
-  std::memcpy(p.status_str, status, sizeof p.status_str);
-  // The case line: indent, number, expected, actual, status. The ready line is copied
-  // straight into the output buffer when it fits there, which is all that print would do
-  // with it; otherwise it is printed.
-  if constexpr (!exact) line.set_number(p.case_count);
-  line.set_case(ieee::to_char(expected), ieee::to_char(actual), status);
-  if (char* const room = out.room(case_line_room)) {
-    std::memcpy(room, line.data(), case_line_room);
-    out.commit(line.size());
-  } else {
-    ostrand::print(std::string_view(line.data(), line.size() - 1));
-  }
-  increment(p.case_count, "case_count");
-  if constexpr (exact) line.next();
-}
-
-// Runs cases until the file has no data line left (false) or a case's wait cannot end in
-// place (true): P0 then suspends, and once resumed finishes that case and runs on. A plain
-// function, not the coroutine's body, so that what it works with stays in registers from case
-// to case instead of being reloaded from the coroutine's frame; one for each form of the bench
-// and each way of numbering the case lines.
-template <bool two_inputs, bool exact>
-[[gnu::noinline]] bool run_cases(fenlock::file_reader_t& reader, bench_process_area& p,
-                                 const bench_view v, case_line& line) {
-  using namespace kernel::literals;
-  kernel::simulator& k = kernel::sim();
-  // The inputs' kernel signals, which stay the same for the whole run.
-  kernel::signal& s_a = *v.s_a->handle;
-  kernel::signal* const s_b = two_inputs ? v.s_b->handle : nullptr;
-  while (start_case<two_inputs>(k, reader, p, s_a, s_b)) {
-    if (!k.wait_in_place(10_ns)) return true;
-    finish_case<exact>(p, v, line);
-  }
-  return false;
-}
-
 } // namespace
 
 kernel::task bench_process(bench_view v, const bench_type_info& info) {
+  using namespace kernel::literals;
   fenlock::file_reader_t& reader = **v.reader;
   bench_process_area& p = *v.p0;
   const bool two_inputs = info.definition().two_inputs;
-  case_line line(p.case_count);
 
   reader.open_file(std::string_view(v.vector_path, v.path_length));
   ostrand::print("");
@@ -291,14 +176,27 @@ kernel::task bench_process(bench_view v, const bench_type_info& info) {
   ostrand::print(info.title_line());
   ostrand::print(rule_line);
   ostrand::print("");
-  // The cases, each waiting 10 ns between driving the inputs and the comparison.
-  const auto cases = two_inputs
-                         ? (line.exact() ? &run_cases<true, true> : &run_cases<true, false>)
-                         : (line.exact() ? &run_cases<false, true> : &run_cases<false, false>);
-  const auto finish = line.exact() ? &finish_case<true> : &finish_case<false>;
-  while (cases(reader, p, v, line)) {
-    co_await kernel::wait_scheduled{};
-    finish(p, v, line);
+  while (p.has_line) {
+    reader.next_line(p.has_line);
+    if (!p.has_line) continue;
+    reader.get_field(one_element(p.v_a));
+    if (two_inputs) reader.get_field(one_element(p.v_b));
+    reader.get_field(one_element(p.v_expected));
+    // Element 0 of a vector 0 downto 0 is its only element: no index check can fail. An
+    // input whose driving value the case leaves as it is, is not handed to the kernel:
+    // nothing observes its activity, so its values and events are those of assigning it.
+    ieee::drive_on_change(*v.s_a->handle, p.s_a_driver, p.v_a[0]);
+    if (two_inputs) ieee::drive_on_change(*v.s_b->handle, p.s_b_driver, p.v_b[0]);
+    co_await kernel::wait_for{10_ns};
+    const ieee::std_ulogic actual = v.s_y->value();
+    if (actual == p.v_expected[0]) {
+      std::memcpy(p.status_str, status_ok.data(), sizeof p.status_str);
+    } else {
+      increment(p.error_count, "error_count");
+      std::memcpy(p.status_str, status_fail.data(), sizeof p.status_str);
+    }
+    print_case_line(p.case_count, p.v_expected[0], actual, p.status_str);
+    increment(p.case_count, "case_count");
   }
   reader.close_file();
   print_summary(p.error_count);

@@ -5,7 +5,6 @@
 #include <exception>
 #include <string>
 
-#include "kernel/scratch.h"
 #include "kernel/time.h"
 #include "kernel/type_info.h"
 
@@ -58,7 +57,6 @@ public:
   std::string path() const;
   // Place in the process table, from 0.
   std::size_t index() const { return index_; }
-  scratch_stack& scratch() { return scratch_; }
   // True once a process with waits has run to its end or waits without end.
   bool finished() const { return finished_; }
 
@@ -80,7 +78,7 @@ private:
   bool queued_ = false;              // already in the run list of the coming cycle
   process* next_runnable_ = nullptr; // the next of that list, while queued_ (the last: unset)
   bool finished_ = false;
-  scratch_stack scratch_;
+  bool sensitive_ = false; // sensitive to a signal: its events may run the process
 };
 
 } // namespace kernel

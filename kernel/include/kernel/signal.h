@@ -43,31 +43,20 @@ public:
 
 private:
   friend class simulator;
-  std::uint8_t* value_ = nullptr;           // effective value storage, in the instance record
-  std::uint8_t driving_ = 0;                // driving value
-  std::uint8_t last_ = 0;                   // last value
-  bool activity_observed_ = false;          // assignments must be seen even when unchanged
-  bool active_ = false;                     // queued for update in the next delta cycle
-  signal* next_active_ = nullptr;           // the next signal of the active list, while active_
-  resolution_fn resolve_ = nullptr;         // resolution function over the drivers' values
-  bool one_passes_ = false;                 // resolve_ gives a sole driver's value unchanged
-  const std::uint8_t* sole_slot_ = nullptr; // the slot of the only driver; null otherwise
-  // sole_slot_ when its value is the driving value as it is (no resolution, or one that
-  // passes a sole driver's value); null otherwise. The update's common case.
+  std::uint8_t* value_ = nullptr;   // effective value storage, in the instance record
+  std::uint8_t driving_ = 0;        // driving value
+  std::uint8_t last_ = 0;           // last value
+  bool activity_observed_ = false;  // assignments must be seen even when unchanged
+  bool active_ = false;             // queued for update in the next delta cycle
+  signal* next_active_ = nullptr;   // the next signal of the active list, while active_
+  resolution_fn resolve_ = nullptr; // resolution function over the drivers' values
+  bool one_passes_ = false;         // resolve_ gives a sole driver's value unchanged
+  // The slot whose byte is the driving value as it is: the sole driver's, when there is no
+  // resolution function or it passes a sole driver's value. Null otherwise: the update
+  // resolves the drivers' values.
   const std::uint8_t* passing_slot_ = nullptr;
-  std::vector<driver> drivers_;     // in registration order
-  std::vector<process*> sensitive_; // processes that run on an event, in registration order
-  // The only process of sensitive_, or null: an event then wakes it without a loop.
-  process* sole_sensitive_ = nullptr;
-  // passing_slot_ when no more than two processes are sensitive: the signal's update and
-  // the runs it leads to need no lists when it is one of the one or two of its delta cycle.
-  const std::uint8_t* simple_slot_ = nullptr;
-  // passing_slot_ when no more than one process is sensitive: two such signals of one cycle
-  // run their processes directly even when both have an event.
-  const std::uint8_t* lone_slot_ = nullptr;
-  // The two processes of sensitive_ when it holds two different ones; both null otherwise.
-  process* pair_[2] = {nullptr, nullptr};
-  bool several_sensitive_ = false;     // more than two, or one process twice
+  std::vector<driver> drivers_;        // in registration order
+  std::vector<process*> sensitive_;    // processes that run on an event, in registration order
   const type_info* info_ = nullptr;    // the signal's declaration
   const instance* instance_ = nullptr; // the instance that declares it
   std::size_t index_ = 0;              // creation order

@@ -100,15 +100,6 @@ public:
       schedule_in_heap(time);
     }
   }
-  // The timed wait of the current process: schedules its resumption at now + delay and,
-  // where the kernel can, runs in place what comes before it: the remaining delta cycles of
-  // now and the step to the next time. True when the process is then the one that resumes,
-  // at that time and with every observable step as run() would take it, so that it goes on
-  // without suspending; false when it must suspend and leave the rest to run().
-  bool timed_wait(sim_time delay);
-  // timed_wait, inline where kernel/delta_cycles.h is included: for a process's loop that
-  // waits on every turn.
-  inline bool wait_in_place(sim_time delay);
   // Runs every process once in table order, then the simulation cycle until nothing is
   // scheduled. Fatal errors propagate as fatal_error.
   void run();
@@ -130,8 +121,7 @@ public:
   process& process_at(std::size_t i) const { return *processes_[i]; }
   std::size_t signal_count() const { return signals_.size(); }
   signal& signal_at(std::size_t i) const { return *signals_[i]; }
-  // The observer is looked at when the delta cycles of a time start: one set by a process
-  // during them is told of what happens from the next time on.
+  // Told of every process run and signal update from now on; null for none.
   void set_observer(observer* o) { observer_ = o; }
 
 private:
@@ -146,31 +136,18 @@ private:
   }
   // Where the pending timed waits are: none, the only one in next_wake_, or all in timed_.
   enum class wakes : unsigned char { none, single, heap };
+  friend struct wait_for;
   void schedule_in_heap(sim_time time);
-  static void note_shape(signal& s);
-  // Runs p; Observed: the observer, if any, is told. Without it, nothing is looked up for an
-  // observer that cannot be there.
-  template <bool Observed> void run_process(process& p);
+  // The timed wait of the current process, for its awaiter: schedules its resumption at
+  // now + delay, and returns true when the wait is over already (the wait in place).
+  bool wait_in_place(sim_time delay);
+  // The only pending wake becomes the current time; returns its process, not yet run.
+  process& take_single_wake();
+  // Runs p, the observer told first.
+  void run_process(process& p);
   // The body of every process with waits: resumes its frame (p is the process).
   static void resume_coroutine(void* p);
-  // Gives s the driving value v and, when it differs from the effective value, makes it the
-  // effective value: an event, the return value.
-  static bool apply(signal& s, std::uint8_t v);
-  // Queues p behind the link tail points to, unless it is queued already; returns the link
-  // the next process goes into.
-  static process** wake(process& p, process** tail);
-  // Updates the signals of the active list that starts at s, in its order, and queues the
-  // processes their events wake behind the link tail; returns the link after the last one.
-  template <bool Observed> process** update_signals(signal* s, process** tail);
-  process** update_passing(signal* s, process** tail);
-  process** update_resolving(signal* s, process** tail);
-  // Queues the processes sensitive to s, as wake does; returns the link after the last one.
-  static process** wake_sensitive(const signal& s, process** tail);
   // The delta cycles at the current time, until no signal is active.
-  void run_woken(const signal& s);
-  template <bool Observed> void run_list();
-  template <bool Observed> void settle_deltas();
-  void settle_observed();
   void settle();
   // The driving value of s from its drivers, for every signal without a passing slot.
   std::uint8_t resolve(signal& s);
@@ -183,8 +160,8 @@ private:
   std::uint64_t delta_ = 0;
   process* current_process_ = nullptr;
   process* failed_process_ = nullptr;
-  // The process that the step to a new time resumed, alone, while it runs: its timed waits
-  // may run the kernel in place (wait_in_place). Null otherwise.
+  // The process that the step to a new time resumed alone, while it runs, if it is sensitive
+  // to no signal: its timed waits may end in place (wait_in_place). Null otherwise.
   process* in_place_ = nullptr;
 
   const instance* top_ = nullptr;
@@ -202,18 +179,8 @@ private:
   // signals themselves: queuing one costs no allocation and no capacity check.
   signal* active_head_ = nullptr;
   signal** active_tail_ = &active_head_; // the link the next active signal goes into
-  // The processes that a delta cycle's events woke, linked, and the one the cycle runs after
-  // the one it runs now. Members, not locals, so that nothing of the cycle has to outlive the
-  // call of a process body in a register: the cycle's code then saves and restores almost
-  // none.
-  process* run_head_ = nullptr;
-  process* next_to_run_ = nullptr;
-  // &active_head_ and &run_head_, read from here by the delta loop for the same reason: as
-  // addresses computed once, each would be one more register kept across the calls.
-  signal** const head_link_ = &active_head_;
-  process** const run_link_ = &run_head_;
-  std::vector<process*> running_;    // the processes resumed at a new time
-  std::vector<std::uint8_t> values_; // driver values gathered for resolution
+  std::vector<process*> running_;        // the processes resumed at a new time
+  std::vector<std::uint8_t> values_;     // driver values gathered for resolution
   // The pending timed waits: the only one in next_wake_ while there is just one (then timed_
   // is empty), otherwise all of them in timed_, a heap ordered by (time, sequence).
   wakes wakes_ = wakes::none;
@@ -228,19 +195,11 @@ inline simulator& sim() {
 }
 
 // The awaitables of a process with waits.
-// A timed wait: the resumption is scheduled, and the wait ends in place whenever the kernel
-// can run the time up to it without suspending the process (timed_wait).
+// A timed wait: the process resumes at now + delay, after every delta cycle of now. Where
+// the kernel can, it runs that time in place and the wait ends without suspending.
 struct wait_for {
   sim_time delay;
-  bool await_ready() const { return sim().timed_wait(delay); }
-  void await_suspend(std::coroutine_handle<>) const noexcept {}
-  void await_resume() const noexcept {}
-};
-
-// The rest of a wait that timed_wait could not end in place: the resumption is scheduled
-// already, so the process only suspends.
-struct wait_scheduled {
-  bool await_ready() const noexcept { return false; }
+  bool await_ready() const { return sim().wait_in_place(delay); }
   void await_suspend(std::coroutine_handle<>) const noexcept {}
   void await_resume() const noexcept {}
 };

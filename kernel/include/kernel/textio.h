@@ -89,14 +89,10 @@ public:
   // this file (at_end may load the buffer anew only after a line that is l's own copy).
   void read_line(line& l);
   // read_line for the common line, inline: one of at most 7 characters ended by a LF, with
-  // more bytes after it in the buffer, so that l borrows it exactly as read_line would.
-  // Returns false and takes nothing for any other line; read_line then does the work.
-  bool read_short_line(line& l) {
-    std::uint64_t word;
-    return read_short_line(l, word);
-  }
-  // The same, and on success word holds the eight bytes at the line's start in memory order:
-  // the line, its LF, and whatever follows, for callers that look at the line as one word.
+  // more bytes after it in the buffer, so that l borrows it exactly as read_line would. On
+  // success word holds the eight bytes at the line's start in memory order: the line, its LF,
+  // and whatever follows, for callers that look at the line as one word. Returns false and
+  // takes nothing for any other line; read_line then does the work.
   bool read_short_line(line& l, std::uint64_t& word) {
     if (!peek_word(word)) return false;
     const std::size_t length = first_line_end(word);
