@@ -175,6 +175,7 @@ gate_bench::gate_bench(gate g, std::vector<step> script, std_ulogic a0, std_ulog
     k.register_driver(*t.s_b.handle, ieee::bytes(&t.b_driver));
   }
   samples_.reserve(script_.size());
+  states_.reserve((script_.size() + 1) * k.signal_count() * 3);
 }
 
 kernel::task gate_bench::stimulus(gate_bench& b) {
@@ -184,14 +185,23 @@ kernel::task gate_bench::stimulus(gate_bench& b) {
     if (has_two_inputs(b.gate_)) ieee::assign(*t.s_b.handle, t.b_driver, b.script_[i].b);
     co_await kernel::wait_for{10_ns};
     b.samples_.push_back(t.s_y.value());
+    b.record_state();
     if (b.on_step_) b.on_step_(i);
   }
   co_await kernel::wait_forever();
 }
 
+void gate_bench::record_state() {
+  for (std::size_t i = 0; i < sim().signal_count(); ++i) {
+    const kernel::signal& s = sim().signal_at(i);
+    states_.insert(states_.end(), {s.effective(), s.last(), s.driving()});
+  }
+}
+
 void gate_bench::run(bool observe) {
   sim().set_observer(observe ? &recorder_ : nullptr);
   sim().run();
+  record_state();
   sim().set_observer(nullptr);
   recorder_.finish();
 }

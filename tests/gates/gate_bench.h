@@ -90,11 +90,15 @@ public:
   const recorder& log() const { return recorder_; }
   // s_y at the end of each step.
   const std::vector<std_ulogic>& samples() const { return samples_; }
+  // The effective, last and driving value of every signal, in creation order, at the end of
+  // each step and of the run: what a run shows without an observer.
+  const std::vector<std::uint8_t>& states() const { return states_; }
   // Called after each step's sample with the step's index.
   void on_step(std::function<void(std::size_t)> f) { on_step_ = std::move(f); }
 
 private:
   static kernel::task stimulus(gate_bench& b);
+  void record_state();
 
   test_support::fresh_kernel kernel_; // first: everything below is registered with it
   gate gate_;
@@ -102,6 +106,7 @@ private:
   bench_record* top_;
   recorder recorder_;
   std::vector<std_ulogic> samples_;
+  std::vector<std::uint8_t> states_; // reserved: recording allocates nothing
   std::function<void(std::size_t)> on_step_;
 };
 

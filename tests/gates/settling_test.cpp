@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,23 @@ std_ulogic from(char c) {
   return *ieee::from_char(c);
 }
 
+// Runs the bench observed, and the same bench again without an observer: the kernel takes one
+// loop either way, so the samples and every signal's values at each step must agree.
+std::unique_ptr<gate_bench> run_both_ways(gate g, const std::vector<step>& script,
+                                          std_ulogic a0 = '0'_sl, std_ulogic b0 = '0'_sl,
+                                          std_ulogic y0 = 'U'_sl) {
+  std::vector<std::uint8_t> unobserved;
+  {
+    gate_bench u(g, script, a0, b0, y0);
+    u.run(false);
+    unobserved = u.states();
+  }
+  auto b = std::make_unique<gate_bench>(g, script, a0, b0, y0);
+  b->run();
+  EXPECT_EQ(b->states(), unobserved) << "with and without an observer";
+  return b;
+}
+
 // A steady pair of inputs, then at 10 ns another; the log is the one at 10 ns.
 struct transition_case {
   gate g;
@@ -29,10 +48,9 @@ struct transition_case {
 void expect_transition(const transition_case& c) {
   SCOPED_TRACE(std::string(name_of(c.g)) + " " + c.from + " to " + c.to);
   const std_ulogic a0 = from(c.from[0]), b0 = from(c.from[1]);
-  gate_bench b(c.g, {{a0, b0}, {from(c.to[0]), from(c.to[1])}}, a0, b0);
-  b.run();
-  EXPECT_EQ(b.log().at(10_ns), c.at_10ns);
-  EXPECT_GT(b.log().slot_checks(), 0u);
+  const auto b = run_both_ways(c.g, {{a0, b0}, {from(c.to[0]), from(c.to[1])}}, a0, b0);
+  EXPECT_EQ(b->log().at(10_ns), c.at_10ns);
+  EXPECT_GT(b->log().slot_checks(), 0u);
 }
 
 TEST(BasicGateSettling, OutputFollowsInputEventOneDeltaLater) {
@@ -64,9 +82,8 @@ TEST(BasicGateSettling, FirstRunAssignsTheValueOfTheInitialInputs) {
   };
   for (const auto& [g, update] : cases) {
     SCOPED_TRACE(name_of(g));
-    gate_bench b(g, {});
-    b.run();
-    EXPECT_EQ(b.log().at(0), (log_lines{"0:run dut.P0", "0:run P0", update}));
+    const auto b = run_both_ways(g, {});
+    EXPECT_EQ(b->log().at(0), (log_lines{"0:run dut.P0", "0:run P0", update}));
   }
 }
 
@@ -81,6 +98,9 @@ TEST(BasicGateSettling, UnchangedOutputAsksForNoAssignment) {
     EXPECT_EQ(b.log().entries().size(), 2u);
     EXPECT_EQ(b.top().s_y.value(), 'U'_sl);
     EXPECT_EQ(b.log().slot_checks(), 1u);
+    gate_bench u(gate::not_gate, {}, 'U'_sl);
+    u.run(false);
+    EXPECT_EQ(u.states(), b.states());
   }
   expect_transition({gate::nand_gate,
                      "00",
@@ -147,14 +167,13 @@ TEST(XnorGateSettling, EveryTransitionChangesTheOutputAtMostOnce) {
       const std::string trace{ieee::to_char(before.a), ieee::to_char(before.b), ' ',
                               ieee::to_char(after.a), ieee::to_char(after.b)};
       SCOPED_TRACE(trace);
-      gate_bench b(gate::xnor_gate, {before, after}, before.a, before.b);
-      b.run();
-      ASSERT_EQ(b.samples().size(), 2u);
-      EXPECT_EQ(ieee::to_char(b.samples()[0]), y0);
-      EXPECT_EQ(ieee::to_char(b.samples()[1]), y1);
+      const auto b = run_both_ways(gate::xnor_gate, {before, after}, before.a, before.b);
+      ASSERT_EQ(b->samples().size(), 2u);
+      EXPECT_EQ(ieee::to_char(b->samples()[0]), y0);
+      EXPECT_EQ(ieee::to_char(b->samples()[1]), y1);
       const log_lines expected = y0 == y1 ? log_lines{} : log_lines{std::string("4:event=") + y1};
-      EXPECT_EQ(b.log().updates_of("s_y", 10_ns), expected);
-      const auto& at = b.log().at(10_ns);
+      EXPECT_EQ(b->log().updates_of("s_y", 10_ns), expected);
+      const auto& at = b->log().at(10_ns);
       EXPECT_TRUE(std::none_of(at.begin(), at.end(),
                                [](const std::string& l) { return std::stoi(l) > 4; }));
     }
@@ -162,16 +181,18 @@ TEST(XnorGateSettling, EveryTransitionChangesTheOutputAtMostOnce) {
 }
 
 TEST(XnorGateSettling, SettlesAtTimeZeroOnTheInitialInputs) {
-  gate_bench b(gate::xnor_gate, {});
-  EXPECT_EQ(b.top().s_y.value(), 'U'_sl);
-  b.run();
+  {
+    gate_bench before(gate::xnor_gate, {});
+    EXPECT_EQ(before.top().s_y.value(), 'U'_sl);
+  }
+  const auto b = run_both_ways(gate::xnor_gate, {});
   const log_lines expected = {
       "0:run dut.nand1.P0", "0:run dut.or1.P0",    "0:run dut.nand2.P0", "0:run dut.P0",
       "0:run P0",           "1:event nand1_out=1", "1:event or1_out=0",  "1:run dut.nand2.P0",
       "2:event result=1",   "2:run dut.P0",        "3:event s_y=1",
   };
-  EXPECT_EQ(b.log().at(0), expected);
-  EXPECT_EQ(b.log().entries().size(), expected.size());
+  EXPECT_EQ(b->log().at(0), expected);
+  EXPECT_EQ(b->log().entries().size(), expected.size());
 }
 
 // The first stage computes from the initial '0', '0' before it sees the first case, so a
@@ -190,11 +211,10 @@ TEST(XnorGateSettling, FirstCaseSettlesThroughTheInitialInputs) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.inputs);
-    gate_bench b(gate::xnor_gate, {{from(c.inputs[0]), from(c.inputs[1])}});
-    b.run();
-    EXPECT_EQ(b.log().updates_of("s_y", 0), c.s_y_at_0);
-    ASSERT_EQ(b.samples().size(), 1u);
-    EXPECT_EQ(ieee::to_char(b.samples()[0]), c.at_10ns);
+    const auto b = run_both_ways(gate::xnor_gate, {{from(c.inputs[0]), from(c.inputs[1])}});
+    EXPECT_EQ(b->log().updates_of("s_y", 0), c.s_y_at_0);
+    ASSERT_EQ(b->samples().size(), 1u);
+    EXPECT_EQ(ieee::to_char(b->samples()[0]), c.at_10ns);
   }
 }
 

@@ -43,12 +43,39 @@ struct recorder : kernel::observer {
   }
 };
 
-// The runs of the processes whose body is record_run, as "time:name".
+// What the processes themselves see, as "time/delta:what": the record that a run without
+// an observer leaves too.
 std::vector<std::string> runs;
-void record_run(void*) {
-  auto& sim = kernel::sim();
-  runs.push_back(std::to_string(sim.now()) + ":" + std::string(sim.current_process()->info().name));
+void note(const std::string& what) {
+  auto& k = kernel::sim();
+  runs.push_back(std::to_string(k.now()) + "/" + std::to_string(k.delta()) + ":" + what);
 }
+// The body of a process that only notes its run, by its name.
+void record_run(void*) {
+  note(std::string(kernel::sim().current_process()->info().name));
+}
+
+// Every test of the cycle runs twice, with an observer and without one: the kernel takes the
+// same loop either way, so what the processes see must be the same, and with the observer
+// its record is checked as well.
+class SimulationCycle : public ::testing::TestWithParam<bool> {
+protected:
+  void SetUp() override { runs.clear(); }
+  bool observed() const { return GetParam(); }
+  // Runs k, observed by log when the test is the observed one.
+  void run(kernel::simulator& k) {
+    if (observed()) k.set_observer(&log);
+    k.run();
+  }
+  // The observer's record, when there is one.
+  void expect_log(const std::vector<std::string>& expected) const {
+    if (observed()) {
+      EXPECT_EQ(log.log, expected);
+    }
+  }
+  void check_fanout(bool passing);
+  recorder log;
+};
 
 // A small design: process P0 (with waits) drives a; the sensitized process P1 copies a to b.
 struct copy_design {
@@ -61,12 +88,14 @@ struct copy_design {
 
   static void copy(void* ctx) {
     auto& d = *static_cast<copy_design*>(ctx);
+    note("P1 a=" + std::to_string(d.a));
     d.b_slot = d.a;
     kernel::sim().assign(*d.sb);
   }
   static kernel::task driver(copy_design& d) {
     for (auto [delay, value] : d.script) {
       if (delay > 0) co_await kernel::wait_for{delay};
+      note("P0 b=" + std::to_string(d.b));
       d.a_slot = value;
       kernel::sim().assign(*d.sa);
     }
@@ -83,15 +112,17 @@ struct copy_design {
   }
 };
 
-TEST(SimulationCycle, AssignmentTakesEffectOneDeltaLaterAndEventsOnlyOnChange) {
+TEST_P(SimulationCycle, AssignmentTakesEffectOneDeltaLaterAndEventsOnlyOnChange) {
   test_support::fresh_kernel fk;
   copy_design d;
   d.script = {{0, 1}, {10_ns, 1}, {10_ns, 2}};
   d.elaborate(fk.sim());
-  recorder r;
-  fk.sim().set_observer(&r);
-  fk.sim().run();
-  const std::vector<std::string> expected = {
+  run(fk.sim());
+  // P1 runs at initialisation and on a's two events, not on its update without one.
+  EXPECT_EQ(runs,
+            (std::vector<std::string>{"0/0:P1 a=0", "0/0:P0 b=0", "0/1:P1 a=1", "10000000/0:P0 b=1",
+                                      "20000000/0:P0 b=1", "20000000/1:P1 a=2"}));
+  expect_log({
       "0/0:run P1", // initialisation, in table order
       "0/0:run P0",
       "0/1:update b=0", // P1 assigned the unchanged 0: no event
@@ -104,32 +135,21 @@ TEST(SimulationCycle, AssignmentTakesEffectOneDeltaLaterAndEventsOnlyOnChange) {
       "20000000/1:event a=2",
       "20000000/1:run P1",
       "20000000/2:event b=2",
-  };
-  EXPECT_EQ(r.log, expected);
+  });
   EXPECT_EQ(fk.sim().now(), 20_ns);
   EXPECT_EQ(d.sa->last(), 1);
   EXPECT_EQ(d.sb->driving(), 2);
 }
 
-TEST(SimulationCycle, TimedWaitResumesOnlyAfterEveryDeltaOfItsTime) {
+TEST_P(SimulationCycle, TimedWaitResumesOnlyAfterEveryDeltaOfItsTime) {
   test_support::fresh_kernel fk;
   copy_design d;
   // P0 assigns at time 0 and waits 1 fs: it must resume only after the chain a -> b settled.
   d.script = {{0, 1}, {1_fs, 3}};
   d.elaborate(fk.sim());
-  std::vector<std::string> seen;
-  struct : kernel::observer {
-    std::vector<std::string>* out;
-    copy_design* d;
-    void process_ran(const kernel::process& p) override {
-      if (p.info().name == "P0") out->push_back("P0 sees b=" + std::to_string(d->b));
-    }
-  } probe;
-  probe.out = &seen;
-  probe.d = &d;
-  fk.sim().set_observer(&probe);
-  fk.sim().run();
-  EXPECT_EQ(seen, (std::vector<std::string>{"P0 sees b=0", "P0 sees b=1"}));
+  run(fk.sim());
+  EXPECT_EQ(runs, (std::vector<std::string>{"0/0:P1 a=0", "0/0:P0 b=0", "0/1:P1 a=1", "1/0:P0 b=1",
+                                            "1/1:P1 a=3"}));
   EXPECT_EQ(d.b, 3);
 }
 
@@ -164,7 +184,7 @@ struct watched_copy_design : copy_design {
 // While P0 is the only process waiting, its waits end without suspending; once the watcher
 // starts a wait of its own during P0's delta cycles, P0 suspends and the two resume in time
 // order. Every step is the one a suspended wait would give, with and without an observer.
-TEST(SimulationCycle, WaitsThatEndInPlaceKeepEveryStep) {
+TEST_P(SimulationCycle, WaitsThatEndInPlaceKeepEveryStep) {
   const std::vector<std::string> expected = {
       "0/0:run P1",
       "0/0:run P0",
@@ -189,29 +209,26 @@ TEST(SimulationCycle, WaitsThatEndInPlaceKeepEveryStep) {
       "30000000/2:event b=4",
       "30000000/2:run P2",
   };
-  for (const bool observed : {true, false}) {
-    SCOPED_TRACE(observed ? "observed" : "not observed");
-    test_support::fresh_kernel fk;
-    watched_copy_design d;
-    d.script = {{10_ns, 2}, {10_ns, 3}, {5_ns, 3}, {5_ns, 4}};
-    d.elaborate(fk.sim());
-    recorder r;
-    if (observed) fk.sim().set_observer(&r);
-    fk.sim().run();
-    if (observed) {
-      EXPECT_EQ(r.log, expected);
-    }
-    EXPECT_EQ(d.watcher_log, (std::vector<std::string>{"10000000/2", "13000000/0"}));
-    EXPECT_EQ(fk.sim().now(), 30_ns);
-    EXPECT_EQ(d.b, 4);
-    EXPECT_EQ(d.sb->last(), 3);
-    EXPECT_TRUE(fk.sim().process_at(1).finished());
-  }
+  test_support::fresh_kernel fk;
+  watched_copy_design d;
+  d.script = {{10_ns, 2}, {10_ns, 3}, {5_ns, 3}, {5_ns, 4}};
+  d.elaborate(fk.sim());
+  run(fk.sim());
+  expect_log(expected);
+  EXPECT_EQ(runs,
+            (std::vector<std::string>{"0/0:P1 a=0", "10000000/0:P0 b=0", "10000000/1:P1 a=2",
+                                      "20000000/0:P0 b=2", "20000000/1:P1 a=3", "25000000/0:P0 b=3",
+                                      "30000000/0:P0 b=3", "30000000/1:P1 a=4"}));
+  EXPECT_EQ(d.watcher_log, (std::vector<std::string>{"10000000/2", "13000000/0"}));
+  EXPECT_EQ(fk.sim().now(), 30_ns);
+  EXPECT_EQ(d.b, 4);
+  EXPECT_EQ(d.sb->last(), 3);
+  EXPECT_TRUE(fk.sim().process_at(1).finished());
 }
 
 // A fatal error of a process that runs during the delta cycles of a wait that ends in place
 // ends the run, and the run names that process, not the waiting one.
-TEST(SimulationCycle, AFatalErrorDuringAWaitInPlaceNamesItsOwnProcess) {
+TEST_P(SimulationCycle, AFatalErrorDuringAWaitInPlaceNamesItsOwnProcess) {
   test_support::fresh_kernel fk;
   struct failing_copy : copy_design {
     static void copy_or_fail(void* ctx) {
@@ -228,7 +245,7 @@ TEST(SimulationCycle, AFatalErrorDuringAWaitInPlaceNamesItsOwnProcess) {
   fk.sim().register_sensitivity(*d.sa);
   fk.sim().register_process(proc_p, d.head, copy_design::driver(d));
   fk.sim().register_driver(*d.sa, &d.a_slot);
-  EXPECT_THROW(fk.sim().run(), kernel::fatal_error);
+  EXPECT_THROW(run(fk.sim()), kernel::fatal_error);
   EXPECT_EQ(fk.sim().failed_process(), &copier);
   EXPECT_EQ(fk.sim().now(), 20_ns);
   EXPECT_EQ(d.b, 2);
@@ -239,11 +256,12 @@ TEST(SimulationCycle, AFatalErrorDuringAWaitInPlaceNamesItsOwnProcess) {
 // its delta cycle or not; a process that two events of one cycle wake, or that is sensitive
 // twice to one signal, runs once, where its first waking put it. passing: the signals' sole
 // driver's value is taken as it is; otherwise it is resolved anew at every update.
-void check_fanout(bool passing) {
+void SimulationCycle::check_fanout(bool passing) {
   SCOPED_TRACE(passing ? "passing" : "resolved");
   test_support::fresh_kernel fk;
   auto& k = fk.sim();
   runs.clear();
+  log.log.clear();
   struct fanout_design {
     kernel::instance head{};
     std::uint8_t values[4] = {}, slots[4] = {};
@@ -272,8 +290,10 @@ void check_fanout(bool passing) {
       {kernel::info_kind::process, "C"}, {kernel::info_kind::process, "D"},
       {kernel::info_kind::process, "G"}, {kernel::info_kind::process, "H"}};
   for (int i = 0; i < 4; ++i) {
-    // A sole driver's value passes last_driver_wins unchanged: the kernel takes it as it is.
-    d.signals[i] = &k.create_signal(signal_names[i], d.head, &d.values[i], &last_driver_wins, true);
+    // A sole driver's value passes last_driver_wins unchanged: when told so, the kernel
+    // takes it as it is.
+    d.signals[i] =
+        &k.create_signal(signal_names[i], d.head, &d.values[i], &last_driver_wins, passing);
   }
   k.register_process(proc_p, d.head, fanout_design::drive(d));
   for (int i = 0; i < 4; ++i) k.register_driver(*d.signals[i], &d.slots[i]);
@@ -284,17 +304,19 @@ void check_fanout(bool passing) {
     k.register_sensitized(names[i], d.head, &record_run, nullptr);
     for (kernel::signal* input : inputs[i]) k.register_sensitivity(*input);
   }
-  k.run();
-  EXPECT_EQ(runs,
-            (std::vector<std::string>{"0:A", "0:B", "0:C", "0:D", "0:G", "0:H", // initialisation
-                                      "10000000:A", "10000000:G", "10000000:B", "10000000:C",
-                                      "10000000:D",                             // x, y, z
-                                      "20000000:B", "20000000:C", "20000000:G", // y alone
-                                      "30000000:A", "30000000:G",               // x alone
-                                      "40000000:H"}));                          // w alone
+  run(k);
+  EXPECT_EQ(runs, (std::vector<std::string>{
+                      "0/0:A", "0/0:B", "0/0:C", "0/0:D", "0/0:G", "0/0:H", // initialisation
+                      "10000000/1:A", "10000000/1:G", "10000000/1:B", "10000000/1:C",
+                      "10000000/1:D",                                 // x, y, z
+                      "20000000/1:B", "20000000/1:C", "20000000/1:G", // y alone
+                      "30000000/1:A", "30000000/1:G",                 // x alone
+                      "40000000/1:H"}));                              // w alone
+  EXPECT_EQ(d.values[0], 2);
+  EXPECT_EQ(d.values[3], 1);
 }
 
-TEST(SimulationCycle, EventsWakeEachSensitiveProcessOnceInOrder) {
+TEST_P(SimulationCycle, EventsWakeEachSensitiveProcessOnceInOrder) {
   check_fanout(true);
   check_fanout(false);
 }
@@ -302,9 +324,8 @@ TEST(SimulationCycle, EventsWakeEachSensitiveProcessOnceInOrder) {
 // A delta cycle with two active signals runs the processes their events wake in the order
 // of the updates and, for each signal, of its sensitivity; a process that both wake runs
 // once, where the first event put it. Checked for several sensitivities of the two signals,
-// with both, one or neither changing, in both orders of assignment, against the rule itself,
-// and with an observer set (which the kernel follows through its general update) as without.
-TEST(SimulationCycle, TwoSignalsOfOneCycleWakeTheirProcessesOnceInOrder) {
+// with both, one or neither changing, in both orders of assignment, against the rule itself.
+TEST_P(SimulationCycle, TwoSignalsOfOneCycleWakeTheirProcessesOnceInOrder) {
   struct sensitivity {
     const char* name;
     // Processes 0 (A), 1 (B), 2 (C), which are registered in that order: a signal's list of
@@ -336,7 +357,7 @@ TEST(SimulationCycle, TwoSignalsOfOneCycleWakeTheirProcessesOnceInOrder) {
   for (const sensitivity& c : cases) {
     // The rule: at each step, the signals in the order they were assigned; for each one that
     // changes, its processes in order, each only once.
-    std::vector<std::string> expected = {"0:A", "0:B", "0:C"};
+    std::vector<std::string> expected = {"0/0:A", "0/0:B", "0/0:C"};
     std::uint8_t s_now = 0, t_now = 0;
     for (std::size_t i = 0; i < steps.size(); ++i) {
       const step& st = steps[i];
@@ -357,11 +378,12 @@ TEST(SimulationCycle, TwoSignalsOfOneCycleWakeTheirProcessesOnceInOrder) {
       s_now = st.s;
       t_now = st.t;
       for (int p : woken) {
-        expected.push_back(std::to_string((i + 1) * 10'000'000) + ":" + std::string(names[p].name));
+        expected.push_back(std::to_string((i + 1) * 10'000'000) +
+                           "/1:" + std::string(names[p].name));
       }
     }
-    for (const bool observed : {false, true}) {
-      SCOPED_TRACE(std::string(c.name) + (observed ? ", observed" : ""));
+    {
+      SCOPED_TRACE(c.name);
       test_support::fresh_kernel fk;
       auto& k = fk.sim();
       runs.clear();
@@ -394,9 +416,7 @@ TEST(SimulationCycle, TwoSignalsOfOneCycleWakeTheirProcessesOnceInOrder) {
           if (q == p) k.register_sensitivity(*d.signals[1]);
         }
       }
-      recorder log;
-      if (observed) k.set_observer(&log);
-      k.run();
+      run(k);
       EXPECT_EQ(runs, expected);
       EXPECT_EQ(d.values[0], 4);
       EXPECT_EQ(d.values[1], 4);
@@ -406,7 +426,7 @@ TEST(SimulationCycle, TwoSignalsOfOneCycleWakeTheirProcessesOnceInOrder) {
   }
 }
 
-TEST(SimulationCycle, SeveralDriversAreResolvedTogether) {
+TEST_P(SimulationCycle, SeveralDriversAreResolvedTogether) {
   test_support::fresh_kernel fk;
   kernel::instance head{};
   std::uint8_t value = 0, slot1 = 0, slot2 = 0;
@@ -434,12 +454,12 @@ TEST(SimulationCycle, SeveralDriversAreResolvedTogether) {
       nullptr);
   k.register_driver(s, &slot2);
   ASSERT_EQ(s.drivers().size(), 2u);
-  k.run();
+  run(k);
   EXPECT_EQ(value, 6);
   EXPECT_EQ(s.driving(), 6);
 }
 
-TEST(SimulationCycle, EqualResumeTimesKeepFirstInFirstOut) {
+TEST_P(SimulationCycle, EqualResumeTimesKeepFirstInFirstOut) {
   test_support::fresh_kernel fk;
   kernel::instance head{};
   static std::vector<std::string> order;
@@ -455,11 +475,11 @@ TEST(SimulationCycle, EqualResumeTimesKeepFirstInFirstOut) {
   k.register_process(proc_p, head, body::run("first", 5_ns));
   k.register_process(proc_q, head, body::run("second", 5_ns));
   k.register_process(proc_p, head, body::run("early", 2_ns));
-  k.run();
+  run(k);
   EXPECT_EQ(order, (std::vector<std::string>{"early", "first", "second"}));
 }
 
-TEST(SimulationCycle, WaitPastTheEndOfTimeSaturates) {
+TEST_P(SimulationCycle, WaitPastTheEndOfTimeSaturates) {
   EXPECT_EQ(kernel::saturating_add(kernel::time_max - 5, 10), kernel::time_max);
   EXPECT_EQ(kernel::saturating_add(7, 10), 17);
   test_support::fresh_kernel fk;
@@ -471,21 +491,21 @@ TEST(SimulationCycle, WaitPastTheEndOfTimeSaturates) {
     }
   };
   fk.sim().register_process(proc_p, head, body::run());
-  fk.sim().run();
+  run(fk.sim());
   EXPECT_EQ(fk.sim().now(), kernel::time_max);
   EXPECT_TRUE(fk.sim().process_at(0).finished());
 }
 
-TEST(SimulationCycle, RunWithNothingScheduledEndsAtTimeZero) {
+TEST_P(SimulationCycle, RunWithNothingScheduledEndsAtTimeZero) {
   test_support::fresh_kernel fk;
   test_support::output_capture out;
-  fk.sim().run();
+  run(fk.sim());
   EXPECT_EQ(fk.sim().now(), 0);
   EXPECT_EQ(fk.sim().state(), kernel::simulator::phase::finished);
   EXPECT_EQ(out.text(), "");
 }
 
-TEST(SimulationCycle, ExceptionInAProcessPropagatesOutOfTheRun) {
+TEST_P(SimulationCycle, ExceptionInAProcessPropagatesOutOfTheRun) {
   test_support::fresh_kernel fk;
   kernel::instance head{};
   struct body {
@@ -495,7 +515,12 @@ TEST(SimulationCycle, ExceptionInAProcessPropagatesOutOfTheRun) {
     }
   };
   fk.sim().register_process(proc_p, head, body::run());
-  EXPECT_THROW(fk.sim().run(), kernel::fatal_error);
+  EXPECT_THROW(run(fk.sim()), kernel::fatal_error);
 }
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutObserver, SimulationCycle, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Observed" : "Unobserved";
+                         });
 
 } // namespace

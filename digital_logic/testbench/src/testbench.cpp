@@ -123,24 +123,51 @@ ieee::slv_ref one_element(ieee::std_ulogic* v) {
 }
 
 // The case line: indent, the case number as pad_left(count, 4) gives it, the expected value,
-// the actual value and the status.
-void print_case_line(std::int32_t count, ieee::std_ulogic expected, ieee::std_ulogic actual,
-                     const char (&status)[8]) {
-  char text[64];
-  std::size_t n = 0;
-  const auto put = [&](std::string_view piece) {
-    std::memcpy(text + n, piece.data(), piece.size());
-    n += piece.size();
-  };
-  put(case_indent);
-  n += ostrand::pad_left(count, 4, text + n);
-  put(expected_label);
-  text[n++] = ieee::to_char(expected);
-  put(actual_label);
-  text[n++] = ieee::to_char(actual);
-  put(std::string_view(status, sizeof status));
-  ostrand::print(std::string_view(text, n));
-}
+// the actual value and the status. The bench counts its cases up by one, so the line is kept
+// from case to case and its number moved on digit by digit, without a division; any other
+// count is formatted anew.
+class case_line {
+public:
+  void print(std::int32_t count, ieee::std_ulogic expected, ieee::std_ulogic actual,
+             const char (&status)[8]) {
+    if (count <= 0 || count - 1 != last_ || !step()) set_number(count);
+    last_ = count;
+    char* const tail = text_ + tail_;
+    tail[expected_at] = ieee::to_char(expected);
+    tail[actual_at] = ieee::to_char(actual);
+    std::memcpy(tail + status_at, status, sizeof status);
+    ostrand::print(std::string_view(text_, tail_ + tail_size));
+  }
+
+private:
+  static constexpr std::size_t expected_at = expected_label.size();
+  static constexpr std::size_t actual_at = expected_at + 1 + actual_label.size();
+  static constexpr std::size_t status_at = actual_at + 1;
+  static constexpr std::size_t tail_size = status_at + status_ok.size();
+  void set_number(std::int32_t count) {
+    std::memcpy(text_, case_indent.data(), case_indent.size());
+    tail_ = case_indent.size() + ostrand::pad_left(count, 4, text_ + case_indent.size());
+    std::memcpy(text_ + tail_, expected_label.data(), expected_label.size());
+    std::memcpy(text_ + tail_ + expected_at + 1, actual_label.data(), actual_label.size());
+  }
+  // The number of the last count, which is not negative, plus one; false when it needs one
+  // column more.
+  bool step() {
+    for (std::size_t i = tail_; i-- > case_indent.size();) {
+      if (text_[i] == '9') {
+        text_[i] = '0';
+        continue;
+      }
+      text_[i] = text_[i] == ' ' ? '1' : static_cast<char>(text_[i] + 1);
+      return true;
+    }
+    return false;
+  }
+  // The longest number is an 11-character integer image.
+  char text_[case_indent.size() + 11 + tail_size] = {};
+  std::size_t tail_ = 0; // where the text after the number starts
+  std::int32_t last_ = -1;
+};
 
 // The summary block after the last case.
 void print_summary(std::int32_t error_count) {
@@ -169,6 +196,7 @@ kernel::task bench_process(bench_view v, const bench_type_info& info) {
   fenlock::file_reader_t& reader = **v.reader;
   bench_process_area& p = *v.p0;
   const bool two_inputs = info.definition().two_inputs;
+  case_line line;
 
   reader.open_file(std::string_view(v.vector_path, v.path_length));
   ostrand::print("");
@@ -195,7 +223,7 @@ kernel::task bench_process(bench_view v, const bench_type_info& info) {
       increment(p.error_count, "error_count");
       std::memcpy(p.status_str, status_fail.data(), sizeof p.status_str);
     }
-    print_case_line(p.case_count, p.v_expected[0], actual, p.status_str);
+    line.print(p.case_count, p.v_expected[0], actual, p.status_str);
     increment(p.case_count, "case_count");
   }
   reader.close_file();
