@@ -94,37 +94,39 @@ std::size_t line_length(const char* start, std::size_t avail) {
 void text_file::read_line(line& l) {
   l.clear();
   if (begin_ == end_ && !fill()) return;
-  const char* start = buffer_ + begin_;
-  std::size_t avail = end_ - begin_;
-  std::size_t length = line_length(start, avail);
-  if (length < avail) {
-    begin_ += length + 1;
-    // A CR followed by LF is one line end.
-    if (start[length] == '\r' && begin_ < end_ && buffer_[begin_] == '\n') ++begin_;
-    if (begin_ < end_) {
-      l.borrow(start, length);
-      return;
-    }
-    // The line ends the buffer load. The next load overwrites the buffer, and at_end makes
-    // it (as does a CR's look for its LF here), so the line keeps its own copy.
-    l.assign(std::string_view(start, length));
-    if (start[length] == '\r' && fill() && buffer_[begin_] == '\n') ++begin_;
+  const char* const start = buffer_ + begin_;
+  const std::size_t length = line_length(start, end_ - begin_);
+  if (length == end_ - begin_) return read_long_line(l);
+  const bool cr = start[length] == '\r';
+  begin_ += length + 1;
+  if (cr && begin_ < end_ && buffer_[begin_] == '\n') ++begin_;
+  if (begin_ < end_) {
+    l.borrow(start, length);
     return;
   }
-  // The line goes on in the next buffer load: it is gathered in the line's own storage.
+  // The line ends the buffer load. The next load overwrites the buffer, and at_end makes
+  // it (as does a CR's look for its LF here), so the line keeps its own copy.
+  l.assign(std::string_view(start, length));
+  if (cr) take_lf_after_cr();
+}
+
+void text_file::read_long_line(line& l) {
   for (;;) {
-    l.append(std::string_view(start, avail));
+    l.append(std::string_view(buffer_ + begin_, end_ - begin_));
     begin_ = end_;
     if (!fill()) return; // last line without a line end
-    start = buffer_ + begin_;
-    avail = end_ - begin_;
-    length = line_length(start, avail);
-    if (length == avail) continue;
+    const char* const start = buffer_ + begin_;
+    const std::size_t length = line_length(start, end_ - begin_);
+    if (length == end_ - begin_) continue;
     l.append(std::string_view(start, length));
     begin_ += length + 1;
-    if (start[length] == '\r' && (begin_ < end_ || fill()) && buffer_[begin_] == '\n') ++begin_;
+    if (start[length] == '\r') take_lf_after_cr();
     return;
   }
+}
+
+void text_file::take_lf_after_cr() {
+  if ((begin_ < end_ || fill()) && buffer_[begin_] == '\n') ++begin_;
 }
 
 void text_file::close() {

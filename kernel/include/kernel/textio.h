@@ -138,6 +138,12 @@ public:
 
 private:
   bool fill(); // refills the buffer; false at the end of the file
+  // read_line for a line that goes on past the buffer load: it is gathered in the line's own
+  // storage, from the next unread byte on.
+  void read_long_line(line& l);
+  // After a CR that ended a line: takes the LF that makes it a CR LF, loading the next part
+  // of the file when the CR was the last byte of this one.
+  void take_lf_after_cr();
   static constexpr std::size_t buffer_size = 1 << 16;
   int fd_ = -1;
   std::size_t begin_ = 0; // next unread byte in buffer_
