@@ -154,8 +154,7 @@ void simulator::run_process(process& p) {
   p.body_(p.context_);
 }
 
-// Inline: the wait in place and run() each take it without a call.
-[[gnu::always_inline]] inline void simulator::settle() {
+void simulator::settle() {
   while (active_head_ != nullptr) {
     ++delta_;
     // The cycle takes the active list whole: what its processes assign goes to the next one.
