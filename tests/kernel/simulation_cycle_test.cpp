@@ -251,6 +251,36 @@ TEST_P(SimulationCycle, AFatalErrorDuringAWaitInPlaceNamesItsOwnProcess) {
   EXPECT_EQ(d.b, 2);
 }
 
+// A process with waits that is also sensitive to a signal never waits in place: the delta
+// cycles of its wait may run it, and running it there would resume its frame while the frame
+// is still in the wait. Here the wait's own cycles give b an event, which runs the process
+// at once, as a suspended wait lets it.
+TEST_P(SimulationCycle, ASensitiveProcessDoesNotWaitInPlace) {
+  test_support::fresh_kernel fk;
+  struct sensitive_waiter : copy_design {
+    static kernel::task waiter(sensitive_waiter& d) {
+      co_await kernel::wait_for{5_ns}; // resumed alone at 5 ns: the only one waiting
+      d.a_slot = 1;
+      kernel::sim().assign(*d.sa);
+      co_await kernel::wait_for{10_ns};
+      note("W b=" + std::to_string(d.b));
+      co_await kernel::wait_forever();
+    }
+  } d;
+  auto& k = fk.sim();
+  d.sa = &k.create_signal(sig_a, d.head, &d.a, &last_driver_wins);
+  d.sb = &k.create_signal(sig_b, d.head, &d.b, &last_driver_wins);
+  k.register_sensitized(proc_q, d.head, &copy_design::copy, &d);
+  k.register_driver(*d.sb, &d.b_slot);
+  k.register_sensitivity(*d.sa);
+  k.register_process(proc_p, d.head, sensitive_waiter::waiter(d));
+  k.register_driver(*d.sa, &d.a_slot);
+  k.register_sensitivity(*d.sb);
+  run(k);
+  EXPECT_EQ(runs, (std::vector<std::string>{"0/0:P1 a=0", "5000000/1:P1 a=1", "5000000/2:W b=1"}));
+  EXPECT_EQ(d.b, 1);
+}
+
 // A signal wakes every process sensitive to it once per event, in the order they became
 // sensitive, whether it has one, two or more of them, and whether it is the only signal of
 // its delta cycle or not; a process that two events of one cycle wake, or that is sensitive
