@@ -231,6 +231,10 @@ void file_reader_t::get_other_field(ieee::slv_ref value) {
       take_one_character(current_line_, value.pos(0))) {
     return;
   }
+  get_field_general(value);
+}
+
+void file_reader_t::get_field_general(ieee::slv_ref value) {
   kernel::lock_guard guard(lock_);
   settle_plain_line();
   const auto all_zeros = [&] { std::fill(value.begin(), value.end(), ieee::std_ulogic::zero); };

@@ -99,6 +99,8 @@ private:
   bool keep_data_line();
   // get_field for every field but a plain line's.
   void get_other_field(ieee::slv_ref value);
+  // get_field under the lock for every field the line scan does not take.
+  void get_field_general(ieee::slv_ref value);
 
   mutable kernel::protected_lock lock_; // held by every operation
   kernel::text_file text_file_;         // the test-vector file; reused when reopened
