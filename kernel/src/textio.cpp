@@ -17,6 +17,33 @@
 
 namespace kernel {
 
+namespace {
+
+bool same_file(int fd, const struct stat& st) {
+  struct stat other;
+  return fd >= 0 && ::fstat(fd, &other) == 0 && other.st_dev == st.st_dev &&
+         other.st_ino == st.st_ino;
+}
+
+bool is_standard_output(const struct stat& st) {
+  return same_file(standard_output().fd(), st);
+}
+
+// A file that is also the standard output would be read while the run appends to it, its own
+// lines coming back as new data without end. The run stops before it has read or written
+// anything. Its fatal lines go to standard error instead, so that the file stays as it was;
+// when that is the same file too, nowhere.
+[[noreturn]] void refuse_own_output(std::string_view path) {
+  struct stat st;
+  const bool err_is_file = ::fstat(standard_output().fd(), &st) == 0 && same_file(2, st);
+  standard_output().set_fd(err_is_file ? -1 : 2);
+  std::string m("cannot read file \"");
+  m.append(path).append("\": it is also the standard output");
+  throw fatal_error(std::move(m), true);
+}
+
+} // namespace
+
 text_file::~text_file() {
   close();
   delete[] buffer_;
@@ -34,6 +61,10 @@ void text_file::open(std::string_view path) {
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
     cannot_open_file(path);
+  }
+  if (S_ISREG(st.st_mode) && is_standard_output(st)) {
+    ::close(fd);
+    refuse_own_output(path);
   }
   fd_ = fd;
   path_ = name;
