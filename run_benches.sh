@@ -104,15 +104,15 @@ run_one() { # NAME KIND BUILD_DIR ROOT
 
 # Runs the five programs, shows their reports and the summary; returns the job's status.
 run_all() { # BUILD_DIR ROOT
-  local build=$1 root=$2 entry name kind row status=0
-  local -a rows=()
+  local build=$1 root=$2 entry name kind row
+  local -a rows=() failed_programs=()
   exec 3>&1
   for entry in "${programs[@]}"; do
     name=${entry%%:*}
     kind=${entry##*:}
     row=$(run_one "$name" "$kind" "$build" "$root")
     rows+=("$name $row")
-    [ "${row#* * }" = SUCCESS ] || status=1
+    [ "${row#* * }" = SUCCESS ] || failed_programs+=("$name")
   done
   echo
   echo "== summary"
@@ -121,10 +121,10 @@ run_all() { # BUILD_DIR ROOT
     read -r name cases failed result <<< "$row"
     printf '%-8s %6s %6s  %s\n' "$name" "$cases" "$failed" "$result"
   done
-  if [ "$status" -ne 0 ]; then
-    say "not every program reported SUCCESS"
+  if [ "${#failed_programs[@]}" -gt 0 ]; then
+    say "no SUCCESS from ${failed_programs[*]}"
+    return 1
   fi
-  return "$status"
 }
 
 # Inside the private namespace: make the root, then run (or, for the probe, only look).
