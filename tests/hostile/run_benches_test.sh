@@ -135,12 +135,13 @@ case "$scenario" in
     # Neither at the fixed path nor able to make a namespace: one line that says what to do,
     # before any build.
     [ "$fixed" -ef "$source" ] && skip "the checkout is at $fixed"
+    # An unshare that fails as it does where user namespaces are not allowed.
     mkdir "$work/bin"
-    for f in /usr/bin/* /bin/*; do
-      [ "$(basename "$f")" = unshare ] || ln -sf "$f" "$work/bin/"
-    done
+    printf '#!/bin/sh\necho "unshare: unshare failed: Operation not permitted" >&2\nexit 1\n' \
+      > "$work/bin/unshare"
+    chmod +x "$work/bin/unshare"
     status=0
-    PATH=$work/bin "$BASH" "$source/run_benches.sh" --build-dir "$build" > "$work/out" 2>&1 ||
+    PATH=$work/bin:$PATH "$BASH" "$source/run_benches.sh" --build-dir "$build" > "$work/out" 2>&1 ||
       status=$?
     [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
     [ "$(wc -l < "$work/out")" -eq 1 ] || fail "more than one line: $(cat "$work/out")"
