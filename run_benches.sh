@@ -137,8 +137,8 @@ if [ "${1:-}" = "--in-namespace" ]; then
   if [ "${3:-}" = "--probe" ]; then
     exec "$chroot_cmd" "$root" /bin/sh -c "test -d $fixed"
   fi
-  run_all "$build" "$root"
-  exit
+  run_all "$build" "$root" || exit 1
+  exit 0
 fi
 
 build=$repo/build/default
@@ -182,12 +182,12 @@ if [ -n "$build_it" ]; then
   if [ "$build_it" = preset ]; then
     cd "$repo"
     say "configuring $build"
-    cmake --preset default
+    cmake --preset default || { say "configuring failed"; exit 1; }
     say "building the five programs"
-    cmake --build --preset default "${targets[@]}"
+    cmake --build --preset default "${targets[@]}" || { say "the build failed"; exit 1; }
   else
     say "building the five programs in $build"
-    cmake --build "$build" "${targets[@]}"
+    cmake --build "$build" "${targets[@]}" || { say "the build failed"; exit 1; }
   fi
   flock -u "$lock"
   exec {lock}>&-
@@ -200,7 +200,7 @@ for entry in "${programs[@]}"; do
 done
 
 if [ "${#namespace[@]}" -eq 0 ]; then
-  run_all "$build" ""
+  run_all "$build" "" || exit 1
 else
-  "${namespace[@]}" "$BASH" "$script" --in-namespace "$build"
+  "${namespace[@]}" "$BASH" "$script" --in-namespace "$build" || exit 1
 fi
