@@ -38,6 +38,7 @@ void print_fatal(std::string_view invocation, const fatal_error& e, const simula
 
 int run_program(int argc, char** argv, void (*entry)(), const settings_descriptor& settings) {
   const std::string_view invocation = argc > 0 ? argv[0] : "simulation";
+  install_signal_handlers();
   simulator s;
   bool elaborating = true;
   try {

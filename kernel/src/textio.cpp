@@ -17,6 +17,29 @@
 
 namespace kernel {
 
+namespace {
+
+// Whether descriptor other is open on the same file as st, the status of descriptor fd. A
+// closed standard output is no file: the open may then have been given its number.
+bool same_file(int other, int fd, const struct stat& st) {
+  struct stat s;
+  return other >= 0 && other != fd && ::fstat(other, &s) == 0 && s.st_dev == st.st_dev &&
+         s.st_ino == st.st_ino;
+}
+
+// A file that is also the standard output would be read while the run appends to it, its own
+// lines coming back as new data without end. The run stops before it has read or written
+// anything. Its fatal lines go to standard error instead, so that the file stays as it was;
+// when that is the same file too, nowhere.
+[[noreturn]] void refuse_own_output(std::string_view path, int fd, const struct stat& st) {
+  standard_output().set_fd(same_file(2, fd, st) ? -1 : 2);
+  std::string m("cannot read file \"");
+  m.append(path).append("\": it is also the standard output");
+  throw fatal_error(std::move(m), true);
+}
+
+} // namespace
+
 text_file::~text_file() {
   close();
   delete[] buffer_;
@@ -34,6 +57,10 @@ void text_file::open(std::string_view path) {
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
     cannot_open_file(path);
+  }
+  if (S_ISREG(st.st_mode) && same_file(standard_output().fd(), fd, st)) {
+    ::close(fd);
+    refuse_own_output(path, fd, st);
   }
   fd_ = fd;
   path_ = name;

@@ -1,5 +1,6 @@
 #include "hostile_child.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -7,7 +8,9 @@
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
+#include <sched.h>
 #include <stdexcept>
+#include <string>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,6 +50,24 @@ namespace {
   ::_exit(127);
 }
 
+// Waits until the child sleeps (state S), or has ended; false when the deadline came first.
+bool wait_until_asleep(pid_t pid, std::chrono::steady_clock::time_point deadline) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream in(path);
+    std::string stat;
+    if (!std::getline(in, stat)) return true; // gone
+    // "pid (comm) state ...": the name may hold blanks and parentheses, the state follows the
+    // last ")".
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size()) return true;
+    const char state = stat[close + 2];
+    if (state == 'S' || state == 'Z' || state == 'X') return true;
+    ::sched_yield();
+  }
+  return false;
+}
+
 } // namespace
 
 child_outcome run(const std::vector<std::string>& command, const child_options& o) {
@@ -65,6 +86,9 @@ child_outcome run(const std::vector<std::string>& command, const child_options& 
                      o.out == stdout_mode::no_reader;
   if ((piped && ::pipe2(out_pipe, O_CLOEXEC) != 0) || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
+  }
+  if (piped && o.nonblocking_stdout && ::fcntl(out_pipe[1], F_SETFL, O_NONBLOCK) != 0) {
+    throw std::runtime_error("fcntl failed");
   }
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -86,6 +110,7 @@ child_outcome run(const std::vector<std::string>& command, const child_options& 
   int open_count = out_pipe[0] >= 0 ? 2 : 1;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(o.timeout_seconds);
   char buf[65536];
+  bool paused = false, signalled = false;
   while (open_count > 0) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
@@ -100,9 +125,20 @@ child_outcome run(const std::vector<std::string>& command, const child_options& 
     }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+      const ssize_t n = ::read(fds[i].fd, buf, std::min(sizeof buf, o.read_size));
       if (n > 0) {
         (i == 0 ? r.out : r.err).append(buf, static_cast<std::size_t>(n));
+      }
+      if (i == 0 && o.pause_after > 0 && !paused && r.out.size() >= o.pause_after) {
+        paused = true;
+        if (!wait_until_asleep(pid, deadline)) {
+          r.timed_out = true;
+          ::kill(pid, SIGKILL);
+        }
+      }
+      if (i == 0 && o.signal != 0 && !signalled && r.out.size() >= o.signal_after) {
+        signalled = true;
+        ::kill(pid, o.signal);
       }
       // The early reader leaves as soon as the first bytes have come.
       const bool leave = i == 0 && o.out == stdout_mode::early_close && !r.out.empty();

@@ -19,9 +19,16 @@ enum class stdout_mode {
 
 struct child_options {
   stdout_mode out = stdout_mode::captured;
-  bool ignore_sigpipe = false; // the child starts with SIGPIPE ignored
-  bool measure_rss = false;    // through GNU time, which starts the child from a small process
-  int timeout_seconds = 300;   // generous: only a hang reaches it
+  bool nonblocking_stdout = false; // captured: the child's end of the pipe is non-blocking
+  // captured: once this many bytes have come (0: never), the pipe is not read on until the
+  // child sleeps, which it does only when it waits for the full pipe to take bytes again.
+  std::size_t pause_after = 0;
+  std::size_t read_size = 65536; // bytes asked for by each read of the pipes (at most 65536)
+  int signal = 0;                // captured: sent to the child once signal_after bytes have come
+  std::size_t signal_after = 0;  // (after the pause, when both are at the same point)
+  bool ignore_sigpipe = false;   // the child starts with SIGPIPE ignored
+  bool measure_rss = false;      // through GNU time, which starts the child from a small process
+  int timeout_seconds = 300;     // generous: only a hang reaches it
 };
 
 struct child_outcome {
