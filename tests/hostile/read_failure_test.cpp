@@ -37,6 +37,7 @@ TEST_P(ReadFailure, StopsAfterTheBannerWithTheKernelsFatalError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ReadFailure,
-                         ::testing::Values("pelmora", "sulvane", "tavisk", "quenlow", "dromely"));
+                         ::testing::Values("pelmora", "sulvane", "tavisk", "quenlow", "dromely"),
+                         [](const auto& info) { return std::string(info.param); });
 
 } // namespace

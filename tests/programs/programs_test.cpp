@@ -201,6 +201,7 @@ TEST_P(EveryProgram, ShippedVectorsPass) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, EveryProgram,
-                         ::testing::Values("pelmora", "sulvane", "tavisk", "quenlow", "dromely"));
+                         ::testing::Values("pelmora", "sulvane", "tavisk", "quenlow", "dromely"),
+                         [](const auto& info) { return std::string(info.param); });
 
 } // namespace
