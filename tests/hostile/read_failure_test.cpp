@@ -23,7 +23,7 @@ TEST(TextFile, FailedReadIsFatalNotTheFilesEnd) {
   }
 }
 
-class ReadFailure : public ::testing::TestWithParam<const char*> {};
+class ReadFailure : public programs::sandboxed<::testing::TestWithParam<const char*>> {};
 
 TEST_P(ReadFailure, StopsAfterTheBannerWithTheKernelsFatalError) {
   const auto& p = programs::find(GetParam());
