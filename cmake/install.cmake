@@ -12,6 +12,11 @@ set_target_properties(ieee PROPERTIES OUTPUT_NAME riscv_gates_ieee EXPORT_NAME i
 set_target_properties(ostrand PROPERTIES EXPORT_NAME ostrand)
 set_target_properties(fenlock PROPERTIES EXPORT_NAME fenlock)
 
+# A sanitized build's libraries need the sanitizers' run-time in whatever links them.
+if(RISCV_SANITIZE)
+  target_link_options(kernel INTERFACE -fsanitize=address,undefined)
+endif()
+
 set(RISCV_CMAKE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/riscv_gates)
 set(RISCV_UNIT_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/riscv_gates)
 
