@@ -67,7 +67,7 @@ std::size_t bit_count(natural value) {
   return n;
 }
 
-void check_natural(natural value, const std::source_location& loc) {
+void check_natural(natural value, const kernel::source_location& loc) {
   if (value < 0) kernel::bound_check_failure(loc.file_name(), loc.line());
 }
 
@@ -103,7 +103,7 @@ void subtract_in_place(bits& a, const bits& b) {
 
 } // namespace
 
-std_logic_vector to_unsigned(natural arg, std::size_t length, std::source_location loc) {
+std_logic_vector to_unsigned(natural arg, std::size_t length, kernel::source_location loc) {
   check_natural(arg, loc);
   bits b;
   if (natural_bits(arg, length, b) && length > 0) {
@@ -113,7 +113,7 @@ std_logic_vector to_unsigned(natural arg, std::size_t length, std::source_locati
   return from_bits(b, length);
 }
 
-natural to_integer(slv_view arg, std::source_location loc) {
+natural to_integer(slv_view arg, kernel::source_location loc) {
   if (arg.empty()) {
     kernel::report(kernel::source_loc::here(), kernel::report_kind::assertion,
                    kernel::severity::warning, "NUMERIC_STD.TO_INTEGER: null detected, returning 0");
@@ -135,7 +135,7 @@ natural to_integer(slv_view arg, std::source_location loc) {
   return static_cast<natural>(value);
 }
 
-std_logic_vector multiply(slv_view l, natural r, std::source_location loc) {
+std_logic_vector multiply(slv_view l, natural r, kernel::source_location loc) {
   check_natural(r, loc);
   const std::size_t n = l.size();
   // The natural operand takes the vector's length first, with its truncation warning.
@@ -162,13 +162,13 @@ std_logic_vector add(slv_view l, slv_view r) {
   return from_bits(sum(a, b, n), n);
 }
 
-std_logic_vector add(slv_view l, natural r, std::source_location loc) {
+std_logic_vector add(slv_view l, natural r, kernel::source_location loc) {
   check_natural(r, loc);
   const std_logic_vector rv = to_unsigned(r, l.size(), loc);
   return add(l, rv.view());
 }
 
-std_logic_vector modulo(slv_view l, natural r, std::source_location loc) {
+std_logic_vector modulo(slv_view l, natural r, kernel::source_location loc) {
   check_natural(r, loc);
   const std::size_t n = l.size();
   if (n == 0) return from_bits({}, 0);

@@ -16,7 +16,7 @@ std::uint8_t resolved(const std::uint8_t* values, std::size_t count) {
   return code(result);
 }
 
-void check_index(std::int64_t index, const index_range& range, std::source_location loc) {
+void check_index(std::int64_t index, const index_range& range, kernel::source_location loc) {
   if (!range.contains(index)) {
     kernel::index_check_failure(index, range.left, range.right, range.descending, loc.file_name(),
                                 loc.line());

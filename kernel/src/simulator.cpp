@@ -320,6 +320,14 @@ elaboration_flag*& flag_list() {
 }
 } // namespace
 
+void simulator::no_simulator() {
+  fatal("no simulator: a kernel service was called outside a simulation");
+}
+
+void elaboration_flag::require_simulator() {
+  if (!simulator::exists()) fatal("no simulator: a package was elaborated outside a simulation");
+}
+
 elaboration_flag::elaboration_flag() : next_(flag_list()) {
   flag_list() = this;
 }

@@ -179,10 +179,12 @@ TEST_F(FileReaderState, EveryOperationTakesTheLock) {
       {"get_field", [&](fenlock::file_reader_t& r) { r.get_field(v); }},
       {"close_file", [&](fenlock::file_reader_t& r) { r.close_file(); }},
   };
-  for (const auto& [name, call] : ops) {
-    SCOPED_TRACE(name);
+  for (const auto& op : ops) {
+    SCOPED_TRACE(op.first);
     test_support::fresh_kernel k;
     auto* r = k.sim().construct_zeroed<fenlock::file_reader_t>();
+    // A named reference, not a structured binding: clang 14 cannot capture those.
+    const auto& call = op.second;
     lock_probe p{r, [&call, r] { call(*r); }, {}};
     k.sim().register_process(holder_info, k.top(), lock_probe::holder(p));
     k.sim().register_process(caller_info, k.top(), lock_probe::caller(p));

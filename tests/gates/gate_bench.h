@@ -75,8 +75,9 @@ public:
   // Creates s_a = a0, s_b = b0 (two-input gates) and s_y = y0, elaborates the gate as dut,
   // then registers the stimulus process that drives s_a and s_b from the script, its first
   // step at time 0.
-  gate_bench(gate g, std::vector<step> script, std_ulogic a0 = '0'_sl, std_ulogic b0 = '0'_sl,
-             std_ulogic y0 = 'U'_sl);
+  // (Enumerators, not '0'_sl: clang 14 refuses a consteval call in a default argument.)
+  gate_bench(gate g, std::vector<step> script, std_ulogic a0 = std_ulogic::zero,
+             std_ulogic b0 = std_ulogic::zero, std_ulogic y0 = std_ulogic::U);
   gate_bench(const gate_bench&) = delete;
   gate_bench& operator=(const gate_bench&) = delete;
 

@@ -21,7 +21,7 @@ struct limit_case {
   int exit_status;
 };
 
-class CounterLimit : public ::testing::TestWithParam<limit_case> {};
+class CounterLimit : public programs::sandboxed<::testing::TestWithParam<limit_case>> {};
 
 TEST_P(CounterLimit, StopsWithTheFatalErrorRatherThanAWrongNumber) {
   const limit_case& c = GetParam();

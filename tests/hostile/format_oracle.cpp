@@ -78,7 +78,15 @@ std::string time_image(std::int64_t fs) {
 // location), at simulated time now.
 char decode_one(std::string_view field, std::int64_t now, std::string& out) {
   const auto report = [&](std::string_view kind, const std::string& text) {
-    out += "@" + time_image(now) + ":(" + std::string(kind) + " error): " + text + "\n";
+    // Appended piece by piece: g++ 12 at -O3 warns (-Wrestrict) inside std::string's
+    // operator+ on a chain of temporaries that starts with a literal.
+    out += '@';
+    out += time_image(now);
+    out += ":(";
+    out += kind;
+    out += " error): ";
+    out += text;
+    out += '\n';
     return 'U';
   };
   if (field.empty()) return '0'; // no field: no message

@@ -113,7 +113,8 @@ std::size_t baseline_kib(const programs::program& p) {
   return it->second;
 }
 
-class HostileContent : public ::testing::TestWithParam<std::tuple<const char*, const char*>> {};
+class HostileContent
+    : public programs::sandboxed<::testing::TestWithParam<std::tuple<const char*, const char*>>> {};
 
 TEST_P(HostileContent, EndsNormallyWithTheFormatsOutputInBoundedMemory) {
   const auto& [program_name, content_name] = GetParam();

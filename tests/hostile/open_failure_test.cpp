@@ -12,7 +12,8 @@ namespace {
 using programs::find;
 using programs::portable;
 
-class OpenFailure : public ::testing::TestWithParam<std::tuple<const char*, const char*>> {};
+class OpenFailure
+    : public programs::sandboxed<::testing::TestWithParam<std::tuple<const char*, const char*>>> {};
 
 TEST_P(OpenFailure, IsTheKernelsFatalErrorWithoutBanner) {
   const auto& [name, source] = GetParam();

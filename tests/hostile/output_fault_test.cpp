@@ -31,8 +31,9 @@ struct fault {
   int signal;
 };
 
-class OutputFault
-    : public ::testing::TestWithParam<std::tuple<const char*, fault, bool /*large*/>> {};
+class OutputFault : public programs::sandboxed<
+                        ::testing::TestWithParam<std::tuple<const char*, fault, bool /*large*/>>> {
+};
 
 TEST_P(OutputFault, EndsTheRunWithoutCrashOrHang) {
   const auto& [name, f, large] = GetParam();

@@ -23,7 +23,7 @@ TEST(TextFile, FailedReadIsFatalNotTheFilesEnd) {
   }
 }
 
-class ReadFailure : public ::testing::TestWithParam<const char*> {};
+class ReadFailure : public programs::sandboxed<::testing::TestWithParam<const char*>> {};
 
 TEST_P(ReadFailure, StopsAfterTheBannerWithTheKernelsFatalError) {
   const auto& p = programs::find(GetParam());
@@ -37,6 +37,7 @@ TEST_P(ReadFailure, StopsAfterTheBannerWithTheKernelsFatalError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ReadFailure,
-                         ::testing::Values("pelmora", "sulvane", "tavisk", "quenlow", "dromely"));
+                         ::testing::Values("pelmora", "sulvane", "tavisk", "quenlow", "dromely"),
+                         [](const auto& info) { return std::string(info.param); });
 
 } // namespace

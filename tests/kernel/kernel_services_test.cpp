@@ -78,6 +78,35 @@ TEST(OnceOnlyElaboration, SecondCallAndCallDuringElaborationReturnAtOnce) {
   EXPECT_TRUE(flag_a.is_set());
 }
 
+// The fatal error's message, or "" when f returns.
+template <typename F> std::string fatal_message(F f) {
+  try {
+    f();
+  } catch (const kernel::fatal_error& e) {
+    return e.what();
+  }
+  return "";
+}
+
+// A library caller outside any simulation gets the kernel's fatal error, not a null access.
+TEST(NoSimulator, KernelServiceIsFatalAndNamesTheMissingSimulator) {
+  ASSERT_FALSE(kernel::simulator::exists());
+  EXPECT_EQ(fatal_message([] { (void)kernel::sim().now(); }),
+            "no simulator: a kernel service was called outside a simulation");
+}
+
+TEST(NoSimulator, PackageEntryIsFatalAndLeavesThePackageUnelaborated) {
+  kernel::clear_elaboration_flags_for_testing();
+  ASSERT_FALSE(kernel::simulator::exists());
+  a_bodies = 0;
+  EXPECT_EQ(fatal_message(elaborate_a),
+            "no simulator: a package was elaborated outside a simulation");
+  EXPECT_EQ(a_bodies, 0);
+  // Still clear: an entry called later in a simulation elaborates the package.
+  EXPECT_FALSE(flag_a.is_set());
+  EXPECT_FALSE(flag_b.is_set());
+}
+
 TEST(PackageTable, RegistrationPastItsCapacityIsFatal) {
   test_support::fresh_kernel fk(1);
   fk.sim().register_package(pkg_a);

@@ -43,6 +43,7 @@ TEST(KestrowUnit, ElaboratesItsHierarchyInOrder) {
 }
 
 TEST(KestrowUnit, TheProgramItMakesTestsAnXorGate) {
+  SKIP_WITHOUT_SANDBOX(SANDBOX_RUN);
   const std::string vectors = "0 0 0\n0 1 1\n1 0 1\n1 1 0\nH L 1\nU 1 U\n";
   const std::string file = test_support::write_temp_file(vectors);
   const auto r = test_support::run_child(

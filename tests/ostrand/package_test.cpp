@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "ieee/numeric_std.h"
+#include "kernel/elaboration.h"
+#include "kernel/messages.h"
+#include "kernel/simulator.h"
 #include "kernel/type_info.h"
 #include "ostrand/ostrand.h"
 #include "test_support.h"
@@ -56,6 +59,17 @@ TEST(Elaboration, UnsignedArithmeticElaboratesTextIoAndLogicFirst) {
   ieee::numeric_std_elaborate();
   EXPECT_EQ(package_table(),
             (std::vector<std::string>{"std.textio", "ieee.std_logic_1164", "ieee.numeric_std"}));
+}
+
+TEST(Elaboration, OutsideASimulationIsFatalAndNamesTheMissingSimulator) {
+  kernel::clear_elaboration_flags_for_testing();
+  ASSERT_FALSE(kernel::simulator::exists());
+  try {
+    ostrand::elaborate();
+    FAIL() << "elaborated without a simulator";
+  } catch (const kernel::fatal_error& e) {
+    EXPECT_STREQ(e.what(), "no simulator: a package was elaborated outside a simulation");
+  }
 }
 
 TEST(Elaboration, RegistersThePackageItDescribes) {

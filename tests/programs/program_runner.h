@@ -2,6 +2,7 @@
 // expected files.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,13 @@ struct program {
 
 const std::vector<program>& all_programs();
 const program& find(const std::string& name);
+
+// A fixture whose tests run programs in the sandbox: each is skipped, with the reason, where the
+// sandbox cannot start.
+template <class Base = ::testing::Test> class sandboxed : public Base {
+protected:
+  void SetUp() override { SKIP_WITHOUT_SANDBOX(SANDBOX_RUN); }
+};
 
 // Runs p with vectors (a file's contents) at its fixed path; source may instead be one of
 // the sandbox's special sources ("-none", "-dir", "-dangling", "-unreadable").

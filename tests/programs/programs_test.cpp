@@ -36,7 +36,7 @@ void PrintTo(const golden_case& c, std::ostream* os) {
   *os << c.name;
 }
 
-class Golden : public ::testing::TestWithParam<golden_case> {};
+class Golden : public programs::sandboxed<::testing::TestWithParam<golden_case>> {};
 
 TEST_P(Golden, OutputMatchesTheExpectedFileByteForByte) {
   const golden_case& c = GetParam();
@@ -46,6 +46,9 @@ TEST_P(Golden, OutputMatchesTheExpectedFileByteForByte) {
   EXPECT_EQ(r.err, "");
   expect_golden(c.name, portable(p, r.out));
 }
+
+// The suite of the single cases; each runs a program.
+class Programs : public programs::sandboxed<> {};
 
 const std::string sixty_five_ones(65, '1');
 
@@ -80,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
       return n;
     });
 
-TEST(Programs, WorkedExampleAndEmptyFileHaveTheirExactSizes) {
+TEST_F(Programs, WorkedExampleAndEmptyFileHaveTheirExactSizes) {
   const auto& tavisk = find("tavisk");
   EXPECT_EQ(run(tavisk, "0 0 0\n0 1 1\n1 1 0\n").out.size(), 294u);
   const auto empty = run(tavisk, "");
@@ -88,7 +91,7 @@ TEST(Programs, WorkedExampleAndEmptyFileHaveTheirExactSizes) {
   EXPECT_EQ(split_lines(empty.out).size(), 9u);
 }
 
-TEST(Programs, CaseNumbersAreRightAlignedAndNeverCut) {
+TEST_F(Programs, CaseNumbersAreRightAlignedAndNeverCut) {
   std::string vectors;
   for (int i = 0; i < 10000; ++i) vectors += "0 1 1\n";
   const auto r = run(find("dromely"), vectors);
@@ -113,7 +116,7 @@ TEST(Programs, CaseNumbersAreRightAlignedAndNeverCut) {
   EXPECT_EQ(lines[10007], "         SUCCESS");
 }
 
-TEST(Programs, FailureCountEqualsTheFailedCaseLines) {
+TEST_F(Programs, FailureCountEqualsTheFailedCaseLines) {
   std::string vectors;
   for (int i = 0; i < 12; ++i) vectors += "1 1 0\n0 0 0\n";
   const auto r = run(find("tavisk"), vectors);
@@ -136,7 +139,7 @@ char expected_xnor(char a, char b) {
   return high(a) == high(b) ? '1' : '0';
 }
 
-TEST(Programs, XnorBenchOnAllPairsOfValues) {
+TEST_F(Programs, XnorBenchOnAllPairsOfValues) {
   const std::string values = "UX01ZWLH-";
   std::string vectors;
   std::vector<char> expected;
@@ -156,7 +159,7 @@ TEST(Programs, XnorBenchOnAllPairsOfValues) {
   }
 }
 
-class EveryProgram : public ::testing::TestWithParam<std::string> {};
+class EveryProgram : public programs::sandboxed<::testing::TestWithParam<std::string>> {};
 
 TEST_P(EveryProgram, MissingVectorFileIsFatalAndNamesTheBenchProcess) {
   const auto& p = find(GetParam());
@@ -201,6 +204,7 @@ TEST_P(EveryProgram, ShippedVectorsPass) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, EveryProgram,
-                         ::testing::Values("pelmora", "sulvane", "tavisk", "quenlow", "dromely"));
+                         ::testing::Values("pelmora", "sulvane", "tavisk", "quenlow", "dromely"),
+                         [](const auto& info) { return std::string(info.param); });
 
 } // namespace

@@ -8,16 +8,20 @@
 #   -none      nothing at DEST
 #   -dir       a directory at DEST
 #   -dangling  a symbolic link at DEST that points nowhere
-#   -unreadable  a file that only its owner (root) may read; the program runs as nobody
+#   -unreadable  a file that the program may not read
 #   -read-error  a file that opens but whose first read fails (a link to /proc/self/mem)
-# Needs root (or user namespaces) and util-linux's unshare.
+# Needs util-linux's unshare and setpriv, and root or, for an ordinary user, user namespaces
+# (the user is then root inside a namespace of its own).
 set -eu
 if [ "$#" -lt 3 ]; then
   echo "usage: $0 DEST SOURCE PROGRAM [ARGUMENTS...]" >&2
   exit 2
 fi
 if [ -z "${SANDBOX_INSIDE:-}" ]; then
-  SANDBOX_INSIDE=1 exec unshare --mount --propagation private "$0" "$@"
+  if [ "$(id -u)" -eq 0 ]; then
+    SANDBOX_INSIDE=root exec unshare --mount --propagation private "$0" "$@"
+  fi
+  SANDBOX_INSIDE=user exec unshare --user --map-root-user --mount --propagation private "$0" "$@"
 fi
 dest=$1 source=$2 program=$3
 shift 3
@@ -51,8 +55,16 @@ case "$source" in
   -read-error) ln -s /proc/self/mem "$root$dest" ;;
   -unreadable)
     printf '0 0 0\n' > "$root$dest"
-    chmod 600 "$root$dest"
-    run_as="setpriv --reuid=65534 --regid=65534 --clear-groups --"
+    if [ "$SANDBOX_INSIDE" = root ]; then
+      # Only its owner, root, may read it; the program runs as nobody.
+      chmod 600 "$root$dest"
+      run_as="setpriv --reuid=65534 --regid=65534 --clear-groups --"
+    else
+      # A user namespace maps no user but its root, so the program runs as the file's owner:
+      # the file grants the owner nothing, and the program has no capability to override that.
+      chmod 000 "$root$dest"
+      run_as="setpriv --inh-caps=-all --bounding-set=-all --"
+    fi
     ;;
   *) cp "$source" "$root$dest" ;;
 esac

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -145,6 +146,23 @@ std::string write_temp_file(const std::string& text) {
 void remove_temp_files() {
   for (const auto& f : temp_files()) ::unlink(f.c_str());
   temp_files().clear();
+}
+
+const std::string& sandbox_unavailable(const std::string& script_path) {
+  static std::map<std::string, std::string> reasons;
+  auto it = reasons.find(script_path);
+  if (it == reasons.end()) {
+    // The whole set-up, then a program that does nothing: what every sandboxed run needs.
+    const auto r = run_child({script_path, "/sandbox/probe", "-none", "/bin/true"});
+    std::string why;
+    if (r.exit_status != 0) {
+      why = "the programs' sandbox cannot start here (it needs root, or user namespaces for an "
+            "ordinary user): " +
+            r.err.substr(0, r.err.find('\n'));
+    }
+    it = reasons.emplace(script_path, std::move(why)).first;
+  }
+  return it->second;
 }
 
 } // namespace test_support

@@ -46,6 +46,17 @@ private:
   kernel::instance* top_;
 };
 
+// Empty when the programs' sandbox (the script sandbox_run.sh at script_path) can start here;
+// otherwise why it cannot. It needs root or user namespaces; checked once per script.
+const std::string& sandbox_unavailable(const std::string& script_path);
+
+// In a test's body or a fixture's SetUp: skips the test, with the reason, when the sandbox
+// cannot start. CTest reports the skip (SKIP_REGULAR_EXPRESSION in tests/CMakeLists.txt).
+#define SKIP_WITHOUT_SANDBOX(script_path)                                                          \
+  if (const std::string& sandbox_why = test_support::sandbox_unavailable(script_path);             \
+      !sandbox_why.empty())                                                                        \
+  GTEST_SKIP() << sandbox_why
+
 // Writes text to a new temporary file and returns its path; removed by remove_temp_files.
 std::string write_temp_file(const std::string& text);
 void remove_temp_files();

@@ -2,9 +2,9 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 
 #include "ieee/std_logic_1164.h"
+#include "kernel/source_location.h"
 
 namespace ieee {
 
@@ -19,11 +19,11 @@ using natural = std::int32_t;
 
 // l * to_unsigned(r, l.size()): 2 * l.size() elements.
 std_logic_vector multiply(slv_view l, natural r,
-                          std::source_location loc = std::source_location::current());
+                          kernel::source_location loc = kernel::source_location::current());
 
 // l + to_unsigned(r, l.size()): l.size() elements; the carry is dropped.
 std_logic_vector add(slv_view l, natural r,
-                     std::source_location loc = std::source_location::current());
+                     kernel::source_location loc = kernel::source_location::current());
 
 // l + r, both resized to the longer length: that many elements; the carry is dropped.
 std_logic_vector add(slv_view l, slv_view r);
@@ -32,18 +32,18 @@ std_logic_vector add(slv_view l, slv_view r);
 // that r needs, so it is never truncated. A zero divisor is reported with severity error and
 // gives all 'X'.
 std_logic_vector modulo(slv_view l, natural r,
-                        std::source_location loc = std::source_location::current());
+                        kernel::source_location loc = kernel::source_location::current());
 
 // arg as an unsigned vector of length elements, its low-order bits kept. When bits are lost
 // the warning "NUMERIC_STD.TO_UNSIGNED: vector truncated" is reported and the run goes on.
 // length 0 gives an empty vector, without a warning.
 std_logic_vector to_unsigned(natural arg, std::size_t length,
-                             std::source_location loc = std::source_location::current());
+                             kernel::source_location loc = kernel::source_location::current());
 
 // The value of arg. An empty vector gives 0 with the warning "NUMERIC_STD.TO_INTEGER: null
 // detected, returning 0"; a metavalue gives 0 with the warning "NUMERIC_STD.TO_INTEGER:
 // metavalue detected, returning 0". A value above 2**31 - 1 is a fatal bound-check failure.
-natural to_integer(slv_view arg, std::source_location loc = std::source_location::current());
+natural to_integer(slv_view arg, kernel::source_location loc = kernel::source_location::current());
 
 // Once-only elaboration of the package: line-oriented text I/O, IEEE 1164, then itself.
 void numeric_std_elaborate();

@@ -5,10 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "kernel/source_location.h"
 
 namespace ieee {
 
@@ -197,7 +198,7 @@ struct index_range {
 
 // Fatal index check: index must lie in range. loc names the statement that indexed.
 void check_index(std::int64_t index, const index_range& range,
-                 std::source_location loc = std::source_location::current());
+                 kernel::source_location loc = kernel::source_location::current());
 
 // A view of vector elements: pointer, index range. Elements are stored from the left.
 template <typename T> class basic_vector_ref {
@@ -213,7 +214,8 @@ public:
   std::size_t size() const { return range_.length(); }
   bool empty() const { return size() == 0; }
   // Element by index, with the kernel's index check.
-  T& at(std::int64_t index, std::source_location loc = std::source_location::current()) const {
+  T& at(std::int64_t index,
+        kernel::source_location loc = kernel::source_location::current()) const {
     check_index(index, range_, loc);
     return data_[range_.position(index)];
   }
@@ -245,11 +247,12 @@ public:
 
   const index_range& range() const { return range_; }
   std::size_t size() const { return elements_.size(); }
-  std_ulogic& at(std::int64_t index, std::source_location loc = std::source_location::current()) {
+  std_ulogic& at(std::int64_t index,
+                 kernel::source_location loc = kernel::source_location::current()) {
     return ref().at(index, loc);
   }
   std_ulogic at(std::int64_t index,
-                std::source_location loc = std::source_location::current()) const {
+                kernel::source_location loc = kernel::source_location::current()) const {
     return view().at(index, loc);
   }
   std_ulogic& operator[](std::int64_t index) { return at(index); }

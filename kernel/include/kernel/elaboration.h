@@ -8,9 +8,11 @@ class elaboration_flag {
 public:
   elaboration_flag();
   // True when the package is elaborated or being elaborated; otherwise sets the flag and
-  // returns false, so the caller goes on to elaborate the package.
+  // returns false, so the caller goes on to elaborate the package. A package elaborates into
+  // the current simulator: with none, a fatal error, and the flag stays clear.
   bool test_and_set() {
     if (set_) return true;
+    require_simulator();
     set_ = true;
     return false;
   }
@@ -18,6 +20,7 @@ public:
 
 private:
   friend void clear_elaboration_flags_for_testing();
+  static void require_simulator();
   bool set_ = false;
   elaboration_flag* next_; // every flag of the program, for tests that elaborate again
 };

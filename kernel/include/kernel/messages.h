@@ -2,10 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "kernel/source_location.h"
 
 namespace kernel {
 
@@ -29,7 +30,7 @@ struct source_loc {
   std::string_view file;
   std::uint32_t line;
   std::uint32_t column;
-  static constexpr source_loc here(std::source_location l = std::source_location::current()) {
+  static constexpr source_loc here(source_location l = source_location::current()) {
     return {l.file_name(), l.line(), l.column()};
   }
 };

@@ -39,8 +39,12 @@ public:
   simulator(const simulator&) = delete;
   simulator& operator=(const simulator&) = delete;
 
-  // The current simulator. The design's kernel calls go to it.
-  static simulator& current() { return *current_; }
+  // The current simulator. The design's kernel calls go to it; with none, a fatal error.
+  static simulator& current() {
+    if (current_ == nullptr) [[unlikely]]
+      no_simulator();
+    return *current_;
+  }
   static bool exists() { return current_ != nullptr; }
 
   // --- elaboration -------------------------------------------------------------------------
@@ -153,6 +157,7 @@ private:
   std::uint8_t resolve(signal& s);
 
   static simulator* current_;
+  [[noreturn]] static void no_simulator();
   simulator* previous_;
 
   phase phase_ = phase::elaborating;

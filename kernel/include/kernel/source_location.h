@@ -1,12 +1,24 @@
-// std::source_location for clang 14 over libstdc++, whose header declares it only when the
-// compiler has __builtin_source_location. Force-included by the fuzz build and nowhere else.
+// The place of a call (file, line, column), taken as a defaulted argument at the call site.
 #pragma once
 
+#include <version>
+
+#if defined(__cpp_lib_source_location)
 #include <source_location>
 
-#if !defined(__cpp_lib_source_location)
-namespace std {
-struct source_location {
+namespace kernel {
+using source_location = std::source_location;
+} // namespace kernel
+
+#else
+
+namespace kernel {
+
+// clang 14 over libstdc++ 12 has no std::source_location (the header needs
+// __builtin_source_location); the builtins below, which g++ and clang share, give the same
+// place when used as defaulted arguments.
+class source_location {
+public:
   static constexpr source_location current(const char* file = __builtin_FILE(),
                                            const char* function = __builtin_FUNCTION(),
                                            unsigned line = __builtin_LINE(),
@@ -29,5 +41,7 @@ private:
   unsigned line_ = 0;
   unsigned column_ = 0;
 };
-} // namespace std
+
+} // namespace kernel
+
 #endif
