@@ -177,6 +177,10 @@ TEST(GateTypeInfo, EntitiesAndArchitecturesListTheirDeclarationsInOrder) {
     const kernel::type_info& entity = *c.arch.owner;
     EXPECT_EQ(entity.name, c.entity);
     EXPECT_EQ(entity.owner, &kernel::library_riscv);
+    // Both name the gate's own source file, not a header that the gates share.
+    EXPECT_TRUE(entity.source_file.ends_with(std::string("/") + c.entity + ".cpp"))
+        << entity.source_file;
+    EXPECT_EQ(c.arch.source_file, entity.source_file);
     names ports, children;
     for (const auto* p : entity.children) {
       EXPECT_EQ(p->type_name, "std_logic");

@@ -1,8 +1,8 @@
 // Test-only stand-ins that the unit of kestrow binds: the bench kestrow, xor_gate built from one
 // and_gate and two nor_gate instances (xor = nor (a and b, nor (a, b))), and and_gate.
-#include <cstddef>
+#include <array>
 
-#include "gate_common/gate_common.h"
+#include "gate_common/basic_gate.h"
 #include "ieee/logic_signal.h"
 #include "kernel/simulator.h"
 #include "kernel/unit_entry.h"
@@ -14,33 +14,12 @@ namespace riscv {
 
 using ieee::operator""_sl;
 
-struct and_gate_arch {
-  kernel::instance head;
-  ieee::logic_port i_a, i_b, o_y;
-  struct {
-    ieee::std_ulogic o_y_driver;
-  } p0_area;
-  void bind_ports(const ieee::logic_port& a, const ieee::logic_port& b, const ieee::logic_port& y) {
-    i_a.bind(a);
-    i_b.bind(b);
-    o_y.bind(y);
-  }
-};
-static_assert(sizeof(and_gate_arch) <= sizeof(nor_gate_arch), "the unit sizes and_gate so");
-
 struct xor_gate_arch {
   kernel::instance head;
   ieee::logic_port i_a, i_b, o_y;
   ieee::logic_signal and1_out, nor1_out, result;
   kernel::instance_entry and1, nor1, nor2;
-  struct {
-    ieee::std_ulogic o_y_driver;
-  } p0_area;
-  void bind_ports(const ieee::logic_port& a, const ieee::logic_port& b, const ieee::logic_port& y) {
-    i_a.bind(a);
-    i_b.bind(b);
-    o_y.bind(y);
-  }
+  gate::p0_state p0_area;
 };
 static_assert(sizeof(xor_gate_arch) <= sizeof(xnor_gate_arch), "the unit sizes xor_gate so");
 
@@ -56,25 +35,20 @@ const kernel::type_info result_info{kernel::info_kind::signal, "result"};
 const kernel::type_info and1_info{kernel::info_kind::instance, "and1"};
 const kernel::type_info nor1_info{kernel::info_kind::instance, "nor1"};
 const kernel::type_info nor2_info{kernel::info_kind::instance, "nor2"};
-
-void context() {
-  ieee::std_logic_1164_elaborate();
-}
 } // namespace
 
+// A basic gate takes its record and steps from basic_gate: only its process is its own.
+struct and_gate_arch : gate::basic_gate<and_gate_arch, gate::two_input_record, and_arch> {
+  static void p0(and_gate_arch& self) { gate::drive(self, self.i_a.value() & self.i_b.value()); }
+};
+static_assert(sizeof(and_gate_arch) <= sizeof(nor_gate_arch), "the unit sizes and_gate so");
+
 void and_gate_arch_declare(kernel::instance& inst) {
-  inst.info = &and_arch;
+  and_gate_arch::declare(inst);
 }
 
 void and_gate_arch_statements(kernel::instance& inst) {
-  auto& self = kernel::record_as<and_gate_arch>(inst);
-  gate::register_output_process(self, p0_info,
-                                [](void* c) {
-                                  auto& g = *static_cast<and_gate_arch*>(c);
-                                  ieee::drive_on_change(g.o_y.actual(), g.p0_area.o_y_driver,
-                                                        g.i_a.value() & g.i_b.value());
-                                },
-                                {self.i_a.sig, self.i_b.sig});
+  and_gate_arch::statements(inst);
 }
 
 void xor_gate_arch_declare(kernel::instance& inst) {
@@ -83,8 +57,8 @@ void xor_gate_arch_declare(kernel::instance& inst) {
   self.and1_out.create(and1_out_info, self.head, 'U'_sl);
   self.nor1_out.create(nor1_out_info, self.head, 'U'_sl);
   self.result.create(result_info, self.head, 'U'_sl);
-  gate::instantiate<and_gate_arch>(self.head, self.and1, and1_info, and_gate_binding, &context,
-                                   self.i_a, self.i_b, ieee::port_of(self.and1_out));
+  gate::two_input_instance<and_gate_arch>(self.head, self.and1, and1_info, and_gate_binding,
+                                          self.i_a, self.i_b, ieee::port_of(self.and1_out));
   nor_gate_instance(self.head, self.nor1, nor1_info, nor_gate_binding, self.i_a, self.i_b,
                     ieee::port_of(self.nor1_out));
   nor_gate_instance(self.head, self.nor2, nor2_info, nor_gate_binding, ieee::port_of(self.and1_out),
@@ -93,13 +67,13 @@ void xor_gate_arch_declare(kernel::instance& inst) {
 
 void xor_gate_arch_statements(kernel::instance& inst) {
   auto& self = kernel::record_as<xor_gate_arch>(inst);
-  gate::register_output_process(self, p0_info,
-                                [](void* c) {
-                                  auto& g = *static_cast<xor_gate_arch*>(c);
-                                  ieee::drive_on_change(g.o_y.actual(), g.p0_area.o_y_driver,
-                                                        g.result.value());
-                                },
-                                {self.result.handle});
+  gate::register_output_process(
+      self, p0_info,
+      [](void* c) {
+        auto& g = *static_cast<xor_gate_arch*>(c);
+        gate::drive(g, g.result.value());
+      },
+      std::array{self.result.handle});
 }
 
 } // namespace riscv
@@ -122,8 +96,8 @@ void kestrow_context() {
 void kestrow_declare(kernel::instance& top) {
   auto& r = static_cast<kestrow_record&>(top);
   bench_declare(view_of(r), kestrow_info);
-  riscv::gate::instantiate<riscv::xor_gate_arch>(
-      r, r.dut, kestrow_info.dut(), riscv::xor_gate_binding, &riscv::context, ieee::port_of(r.s_a),
+  riscv::gate::two_input_instance<riscv::xor_gate_arch>(
+      r, r.dut, kestrow_info.dut(), riscv::xor_gate_binding, ieee::port_of(r.s_a),
       ieee::port_of(r.s_b), ieee::port_of(r.s_y));
 }
 

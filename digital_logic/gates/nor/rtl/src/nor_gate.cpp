@@ -1,63 +1,10 @@
 #include "nor_gate/nor_gate.h"
 
-#include <cstddef>
-
-#include "gate_common/gate_common.h"
-
 namespace riscv {
 
-namespace {
-
-const kernel::type_info i_a_info =
-    gate::port_info("i_a", offsetof(nor_gate_arch, i_a), gate::mode_in);
-const kernel::type_info i_b_info =
-    gate::port_info("i_b", offsetof(nor_gate_arch, i_b), gate::mode_in);
-const kernel::type_info o_y_info =
-    gate::port_info("o_y", offsetof(nor_gate_arch, o_y), gate::mode_out);
-const kernel::type_info* const ports[] = {&i_a_info, &i_b_info, &o_y_info};
-
-const kernel::type_info p0_info = gate::process_info(offsetof(nor_gate_arch, p0_area));
-const kernel::type_info* const arch_children[] = {&p0_info};
-
-// Runs on every event of i_a or i_b.
-void p0(void* context) {
-  auto& self = *static_cast<nor_gate_arch*>(context);
-  ieee::drive_on_change(self.o_y.actual(), self.p0_area.o_y_driver,
-                        ieee::nor(self.i_a.value(), self.i_b.value()));
-}
-
-} // namespace
-
-const kernel::type_info nor_gate_entity{.kind = kernel::info_kind::entity,
-                                        .name = "nor_gate",
-                                        .owner = &kernel::library_riscv,
-                                        .children = ports,
-                                        .source_file = __FILE__};
-const kernel::type_info nor_gate_arch_info{.kind = kernel::info_kind::architecture,
-                                           .name = "nor_gate_arch",
-                                           .owner = &nor_gate_entity,
-                                           .children = arch_children,
-                                           .source_file = __FILE__};
-
-void nor_gate_arch::declare(kernel::instance& inst) {
-  inst.info = &nor_gate_arch_info;
-}
-
-void nor_gate_arch::statements(kernel::instance& inst) {
-  auto& self = kernel::record_as<nor_gate_arch>(inst);
-  gate::register_output_process(self, p0_info, &p0, {self.i_a.sig, self.i_b.sig});
-}
-
-void nor_gate_context() {
-  ieee::std_logic_1164_elaborate();
-}
-
-nor_gate_arch& nor_gate_instance(kernel::instance& parent, kernel::instance_entry& entry,
-                                 const kernel::type_info& statement, const kernel::binding& b,
-                                 const ieee::logic_port& i_a, const ieee::logic_port& i_b,
-                                 const ieee::logic_port& o_y) {
-  return gate::instantiate<nor_gate_arch>(parent, entry, statement, b, &nor_gate_context, i_a, i_b,
-                                          o_y);
-}
+const kernel::type_info nor_gate_entity =
+    gate::entity_info("nor_gate", nor_gate_arch::ports, __FILE__);
+const kernel::type_info nor_gate_arch_info =
+    gate::arch_info("nor_gate_arch", nor_gate_entity, nor_gate_arch::children, __FILE__);
 
 } // namespace riscv

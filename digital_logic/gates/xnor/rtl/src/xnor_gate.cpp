@@ -1,8 +1,9 @@
 #include "xnor_gate/xnor_gate.h"
 
+#include <array>
 #include <cstddef>
 
-#include "gate_common/gate_common.h"
+#include "gate_common/basic_gate.h"
 #include "nand_gate/nand_gate.h"
 #include "or_gate/or_gate.h"
 
@@ -21,13 +22,11 @@ constexpr kernel::type_info instance(std::string_view name, std::string_view ent
   return {.kind = kernel::info_kind::instance, .name = name, .type_name = entity, .offset = offset};
 }
 
-const kernel::type_info i_a_info =
-    gate::port_info("i_a", offsetof(xnor_gate_arch, i_a), gate::mode_in);
-const kernel::type_info i_b_info =
-    gate::port_info("i_b", offsetof(xnor_gate_arch, i_b), gate::mode_in);
-const kernel::type_info o_y_info =
-    gate::port_info("o_y", offsetof(xnor_gate_arch, o_y), gate::mode_out);
-const kernel::type_info* const ports[] = {&i_a_info, &i_b_info, &o_y_info};
+// The entity's ports are those of every two-input gate, at the same places of the record.
+static_assert(offsetof(xnor_gate_arch, i_a) == offsetof(gate::two_input_record, i_a) &&
+              offsetof(xnor_gate_arch, i_b) == offsetof(gate::two_input_record, i_b) &&
+              offsetof(xnor_gate_arch, o_y) == offsetof(gate::two_input_record, o_y));
+constexpr auto& ports = gate::record_info<gate::two_input_record>::ports;
 
 const kernel::type_info nand1_out_info = signal("nand1_out", offsetof(xnor_gate_arch, nand1_out));
 const kernel::type_info or1_out_info = signal("or1_out", offsetof(xnor_gate_arch, or1_out));
@@ -41,24 +40,17 @@ const kernel::type_info p0_info = gate::process_info(offsetof(xnor_gate_arch, p0
 const kernel::type_info* const arch_children[] = {
     &nand1_out_info, &or1_out_info, &result_info, &nand1_info, &or1_info, &nand2_info, &p0_info};
 
-// Runs on every event of result.
+// P0, on every event of result.
 void p0(void* context) {
   auto& self = *static_cast<xnor_gate_arch*>(context);
-  ieee::drive_on_change(self.o_y.actual(), self.p0_area.o_y_driver, self.result.value());
+  gate::drive(self, self.result.value());
 }
 
 } // namespace
 
-const kernel::type_info xnor_gate_entity{.kind = kernel::info_kind::entity,
-                                         .name = "xnor_gate",
-                                         .owner = &kernel::library_riscv,
-                                         .children = ports,
-                                         .source_file = __FILE__};
-const kernel::type_info xnor_gate_arch_info{.kind = kernel::info_kind::architecture,
-                                            .name = "xnor_gate_arch",
-                                            .owner = &xnor_gate_entity,
-                                            .children = arch_children,
-                                            .source_file = __FILE__};
+const kernel::type_info xnor_gate_entity = gate::entity_info("xnor_gate", ports, __FILE__);
+const kernel::type_info xnor_gate_arch_info =
+    gate::arch_info("xnor_gate_arch", xnor_gate_entity, arch_children, __FILE__);
 
 // The internal signals exist before the instances that are bound to them; each instance is
 // elaborated whole, its process registered, before the next one starts.
@@ -79,19 +71,7 @@ void xnor_gate_arch::declare(kernel::instance& inst) {
 
 void xnor_gate_arch::statements(kernel::instance& inst) {
   auto& self = kernel::record_as<xnor_gate_arch>(inst);
-  gate::register_output_process(self, p0_info, &p0, {self.result.handle});
-}
-
-void xnor_gate_context() {
-  ieee::std_logic_1164_elaborate();
-}
-
-xnor_gate_arch& xnor_gate_instance(kernel::instance& parent, kernel::instance_entry& entry,
-                                   const kernel::type_info& statement, const kernel::binding& b,
-                                   const ieee::logic_port& i_a, const ieee::logic_port& i_b,
-                                   const ieee::logic_port& o_y) {
-  return gate::instantiate<xnor_gate_arch>(parent, entry, statement, b, &xnor_gate_context, i_a,
-                                           i_b, o_y);
+  gate::register_output_process(self, p0_info, &p0, std::array{self.result.handle});
 }
 
 } // namespace riscv

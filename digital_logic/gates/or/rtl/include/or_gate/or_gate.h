@@ -1,50 +1,26 @@
 // Entity or_gate of library riscv and its architecture or_gate_arch: o_y = i_a or i_b.
 #pragma once
 
-#include "ieee/logic_signal.h"
-#include "kernel/instance.h"
+#include "gate_common/basic_gate.h"
 
 namespace riscv {
-
-// The instance record of or_gate_arch. Zero-filled storage is a valid record: the ports
-// are bound by the parent, the driver slot reads 'U'.
-struct or_gate_arch {
-  kernel::instance head;
-  ieee::logic_port i_a; // in
-  ieee::logic_port i_b; // in
-  ieee::logic_port o_y; // out
-  struct {
-    ieee::std_ulogic o_y_driver; // the value P0 drives on o_y's actual
-  } p0_area;
-
-  void bind_ports(const ieee::logic_port& a, const ieee::logic_port& b, const ieee::logic_port& y) {
-    i_a.bind(a);
-    i_b.bind(b);
-    o_y.bind(y);
-  }
-
-  // The architecture's steps, as a binding names them.
-  static void declare(kernel::instance& inst);
-  static void statements(kernel::instance& inst);
-};
 
 extern const kernel::type_info or_gate_entity;
 extern const kernel::type_info or_gate_arch_info;
 
-// The entity's binding to or_gate_arch: defined by each program's elaboration unit as
-// {sizeof(or_gate_arch), &or_gate_arch::declare, &or_gate_arch::statements,
-//  &kernel::empty_configuration}.
+struct or_gate_arch : gate::basic_gate<or_gate_arch, gate::two_input_record, or_gate_arch_info> {
+  // P0, on every event of i_a or i_b.
+  static void p0(or_gate_arch& self) { gate::drive(self, self.i_a.value() | self.i_b.value()); }
+};
+
+// The entity's binding to or_gate_arch, defined by each program's elaboration unit that binds
+// or_gate: {sizeof(or_gate_arch), &or_gate_arch::declare, &or_gate_arch::statements,
+// &kernel::empty_configuration}.
 extern const kernel::binding or_gate_binding;
 
-// The context-package step: IEEE 1164 logic.
-void or_gate_context();
-
-// The instance step a parent runs for a or_gate instance statement: allocates and links
-// the record through b, runs the context step, binds the ports to the actuals in order, gives
-// o_y's actual the driving and last value 'U', then elaborates the child through b.
-or_gate_arch& or_gate_instance(kernel::instance& parent, kernel::instance_entry& entry,
-                               const kernel::type_info& statement, const kernel::binding& b,
-                               const ieee::logic_port& i_a, const ieee::logic_port& i_b,
-                               const ieee::logic_port& o_y);
+// The context-package step, and the instance step a parent runs for a or_gate instance
+// statement (ports in declaration order).
+inline constexpr auto& or_gate_context = gate::context;
+inline constexpr auto& or_gate_instance = gate::two_input_instance<or_gate_arch>;
 
 } // namespace riscv

@@ -2,6 +2,7 @@
 // nand_gate instances and one or_gate instance: o_y = not ((not (i_a and i_b)) and (i_a or i_b)).
 #pragma once
 
+#include "gate_common/gate_common.h"
 #include "ieee/logic_signal.h"
 #include "kernel/instance.h"
 
@@ -21,15 +22,7 @@ struct xnor_gate_arch {
   kernel::instance_entry nand1; // nand_gate (i_a, i_b, nand1_out)
   kernel::instance_entry or1;   // or_gate (i_a, i_b, or1_out)
   kernel::instance_entry nand2; // nand_gate (nand1_out, or1_out, result)
-  struct {
-    ieee::std_ulogic o_y_driver; // the value P0 drives on o_y's actual
-  } p0_area;
-
-  void bind_ports(const ieee::logic_port& a, const ieee::logic_port& b, const ieee::logic_port& y) {
-    i_a.bind(a);
-    i_b.bind(b);
-    o_y.bind(y);
-  }
+  gate::p0_state p0_area;
 
   // The architecture's steps, as a binding names them.
   static void declare(kernel::instance& inst);
@@ -44,15 +37,9 @@ extern const kernel::type_info xnor_gate_arch_info;
 //  &kernel::empty_configuration}. A unit that binds xnor_gate binds nand_gate and or_gate too.
 extern const kernel::binding xnor_gate_binding;
 
-// The context-package step: IEEE 1164 logic.
-void xnor_gate_context();
-
-// The instance step a parent runs for an xnor_gate instance statement: allocates and links
-// the record through b, runs the context step, binds the ports to the actuals in order, gives
-// o_y's actual the driving and last value 'U', then elaborates the child through b.
-xnor_gate_arch& xnor_gate_instance(kernel::instance& parent, kernel::instance_entry& entry,
-                                   const kernel::type_info& statement, const kernel::binding& b,
-                                   const ieee::logic_port& i_a, const ieee::logic_port& i_b,
-                                   const ieee::logic_port& o_y);
+// The context-package step, and the instance step a parent runs for an xnor_gate instance
+// statement (ports in declaration order).
+inline constexpr auto& xnor_gate_context = gate::context;
+inline constexpr auto& xnor_gate_instance = gate::two_input_instance<xnor_gate_arch>;
 
 } // namespace riscv
