@@ -196,6 +196,9 @@ kernel::task bench_process(bench_view v, const bench_type_info& info) {
   fenlock::file_reader_t& reader = **v.reader;
   bench_process_area& p = *v.p0;
   const bool two_inputs = info.definition().two_inputs;
+  kernel::signal& s_a = *v.s_a->handle;
+  kernel::signal* const s_b = two_inputs ? v.s_b->handle : nullptr;
+  const ieee::logic_signal& s_y = *v.s_y;
   case_line line;
 
   reader.open_file(std::string_view(v.vector_path, v.path_length));
@@ -213,10 +216,10 @@ kernel::task bench_process(bench_view v, const bench_type_info& info) {
     // Element 0 of a vector 0 downto 0 is its only element: no index check can fail. An
     // input whose driving value the case leaves as it is, is not handed to the kernel:
     // nothing observes its activity, so its values and events are those of assigning it.
-    ieee::drive_on_change(*v.s_a->handle, p.s_a_driver, p.v_a[0]);
-    if (two_inputs) ieee::drive_on_change(*v.s_b->handle, p.s_b_driver, p.v_b[0]);
+    ieee::drive_on_change(s_a, p.s_a_driver, p.v_a[0]);
+    if (two_inputs) ieee::drive_on_change(*s_b, p.s_b_driver, p.v_b[0]);
     co_await kernel::wait_for{10_ns};
-    const ieee::std_ulogic actual = v.s_y->value();
+    const ieee::std_ulogic actual = s_y.value();
     if (actual == p.v_expected[0]) {
       std::memcpy(p.status_str, status_ok.data(), sizeof p.status_str);
     } else {
