@@ -154,7 +154,10 @@ void simulator::run_process(process& p) {
   p.body_(p.context_);
 }
 
-void simulator::settle() {
+// Inline: the wait in place runs it once per wait, and the call would cost more than a cycle.
+[[gnu::always_inline]] inline void simulator::settle() {
+  // Set before the run; kept in a register rather than reloaded after every process.
+  observer* const watcher = observer_;
   while (active_head_ != nullptr) {
     ++delta_;
     // The cycle takes the active list whole: what its processes assign goes to the next one.
@@ -180,7 +183,7 @@ void simulator::settle() {
           run_tail = &p->next_runnable_;
         }
       }
-      if (observer_ != nullptr) observer_->signal_updated(*s, event);
+      if (watcher != nullptr) watcher->signal_updated(*s, event);
     }
     *run_tail = nullptr;
     for (process* p = run_head; p != nullptr;) {

@@ -136,7 +136,13 @@ public:
     tail[expected_at] = ieee::to_char(expected);
     tail[actual_at] = ieee::to_char(actual);
     std::memcpy(tail + status_at, status, sizeof status);
-    ostrand::print(std::string_view(text_, tail_ + tail_size));
+    // Fast path: a number of pad_left's 4 columns, as every count below 10000 has, gives a
+    // line of constant length, which print copies without a call to memcpy.
+    if (tail_ == usual_tail) {
+      ostrand::print(std::string_view(text_, usual_tail + tail_size));
+    } else {
+      ostrand::print(std::string_view(text_, tail_ + tail_size));
+    }
   }
 
 private:
@@ -144,6 +150,7 @@ private:
   static constexpr std::size_t actual_at = expected_at + 1 + actual_label.size();
   static constexpr std::size_t status_at = actual_at + 1;
   static constexpr std::size_t tail_size = status_at + status_ok.size();
+  static constexpr std::size_t usual_tail = case_indent.size() + 4;
   void set_number(std::int32_t count) {
     std::memcpy(text_, case_indent.data(), case_indent.size());
     tail_ = case_indent.size() + ostrand::pad_left(count, 4, text_ + case_indent.size());
@@ -196,6 +203,9 @@ kernel::task bench_process(bench_view v, const bench_type_info& info) {
   fenlock::file_reader_t& reader = **v.reader;
   bench_process_area& p = *v.p0;
   const bool two_inputs = info.definition().two_inputs;
+  kernel::signal& s_a = *v.s_a->handle;
+  kernel::signal* const s_b = two_inputs ? v.s_b->handle : nullptr;
+  const ieee::logic_signal& s_y = *v.s_y;
   case_line line;
 
   reader.open_file(std::string_view(v.vector_path, v.path_length));
@@ -213,10 +223,10 @@ kernel::task bench_process(bench_view v, const bench_type_info& info) {
     // Element 0 of a vector 0 downto 0 is its only element: no index check can fail. An
     // input whose driving value the case leaves as it is, is not handed to the kernel:
     // nothing observes its activity, so its values and events are those of assigning it.
-    ieee::drive_on_change(*v.s_a->handle, p.s_a_driver, p.v_a[0]);
-    if (two_inputs) ieee::drive_on_change(*v.s_b->handle, p.s_b_driver, p.v_b[0]);
+    ieee::drive_on_change(s_a, p.s_a_driver, p.v_a[0]);
+    if (two_inputs) ieee::drive_on_change(*s_b, p.s_b_driver, p.v_b[0]);
     co_await kernel::wait_for{10_ns};
-    const ieee::std_ulogic actual = v.s_y->value();
+    const ieee::std_ulogic actual = s_y.value();
     if (actual == p.v_expected[0]) {
       std::memcpy(p.status_str, status_ok.data(), sizeof p.status_str);
     } else {

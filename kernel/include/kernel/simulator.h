@@ -125,7 +125,8 @@ public:
   process& process_at(std::size_t i) const { return *processes_[i]; }
   std::size_t signal_count() const { return signals_.size(); }
   signal& signal_at(std::size_t i) const { return *signals_[i]; }
-  // Told of every process run and signal update from now on; null for none.
+  // Told of every process run and signal update from now on; null for none. Set before run():
+  // a delta cycle under way keeps the observer it started with.
   void set_observer(observer* o) { observer_ = o; }
 
 private:

@@ -7,7 +7,6 @@
 #include "kernel/elaboration.h"
 #include "kernel/image.h"
 #include "kernel/messages.h"
-#include "kernel/output.h"
 #include "kernel/simulator.h"
 #include "kernel/textio.h"
 #include "ostrand/ostrand.h"
@@ -15,12 +14,6 @@
 namespace ostrand {
 
 // --- output line helpers -------------------------------------------------------------------
-
-void print(std::string_view msg) {
-  // Straight into the shared buffer: the line never exists anywhere else, so nothing is
-  // allocated on the benches' hottest call.
-  kernel::standard_output().write_line(msg);
-}
 
 std::string pad_left(std::int32_t num, std::int32_t width) {
   const std::size_t length = kernel::integer_image_length(num);

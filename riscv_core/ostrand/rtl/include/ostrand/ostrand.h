@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "ieee/std_logic_1164.h"
+#include "kernel/output.h"
 #include "kernel/type_info.h"
 
 namespace ostrand {
@@ -115,8 +116,11 @@ extern ieee::slv_view nop;
 
 // --- output line helpers -------------------------------------------------------------------
 
-// Writes msg and one line feed to the kernel's standard output, through its buffer.
-void print(std::string_view msg);
+// Writes msg and one line feed to the kernel's standard output, through its buffer. Inline:
+// the benches print a line per case, and the call would cost more than the copy.
+inline void print(std::string_view msg) {
+  kernel::standard_output().write_line(msg);
+}
 
 // The decimal image of num, right-aligned after blanks to width characters when it is
 // shorter; otherwise the image itself, never cut.
