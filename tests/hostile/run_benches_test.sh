@@ -35,15 +35,28 @@ case "$scenario" in
     if [ -z "${RUN_BENCHES_TEST_INSIDE:-}" ]; then
       ns=(unshare --mount --propagation private)
       [ "$(id -u)" -eq 0 ] || ns=(unshare --user --map-root-user --mount --propagation private)
-      RUN_BENCHES_TEST_INSIDE=1 exec "${ns[@]}" "$BASH" "$0" "$@"
+      # The work folder is made and removed out here: inside, an ordinary user's namespace
+      # may not unmount the private root (its mounts copied from the machine are locked), and
+      # the root then vanishes only with the namespace.
+      work=$(mktemp -d "${TMPDIR:-/tmp}/run-benches-test.XXXXXX")
+      status=0
+      RUN_BENCHES_TEST_INSIDE=1 RUN_BENCHES_TEST_WORK=$work "${ns[@]}" "$BASH" "$0" "$@" ||
+        status=$?
+      rm -rf --one-file-system "$work"
+      exit "$status"
     fi
     ;;
 esac
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/run-benches-test.XXXXXX")
-# The private root below binds the checkout: it is unmounted first, and rm never crosses into
-# another file system.
-trap 'umount -R -l "$work/root" 2> /dev/null || true; rm -rf --one-file-system "$work"' EXIT
+if [ -n "${RUN_BENCHES_TEST_WORK:-}" ]; then
+  # Inside the namespace: the private root binds the checkout, so it is unmounted where it can
+  # be, and the folder itself is removed by the caller outside.
+  work=$RUN_BENCHES_TEST_WORK
+  trap 'umount -R -l "$work/root" 2> /dev/null || true' EXIT
+else
+  work=$(mktemp -d "${TMPDIR:-/tmp}/run-benches-test.XXXXXX")
+  trap 'rm -rf --one-file-system "$work"' EXIT
+fi
 
 # The summary of a run that passed: five rows with no failed case, and the status.
 expect_all_pass() { # OUTPUT_FILE STATUS
