@@ -23,8 +23,9 @@ std_ulogic from(char c) {
 // Runs the bench observed, and the same bench again without an observer: the kernel takes one
 // loop either way, so the samples and every signal's values at each step must agree.
 std::unique_ptr<gate_bench> run_both_ways(gate g, const std::vector<step>& script,
-                                          std_ulogic a0 = '0'_sl, std_ulogic b0 = '0'_sl,
-                                          std_ulogic y0 = 'U'_sl) {
+                                          std_ulogic a0 = std_ulogic::zero,
+                                          std_ulogic b0 = std_ulogic::zero,
+                                          std_ulogic y0 = std_ulogic::U) {
   std::vector<std::uint8_t> unobserved;
   {
     gate_bench u(g, script, a0, b0, y0);
