@@ -148,9 +148,9 @@ std::uint8_t simulator::resolve(signal& s) {
   return s.resolve_ != nullptr ? s.resolve_(values_.data(), values_.size()) : values_.back();
 }
 
-void simulator::run_process(process& p) {
+void simulator::run_process(process& p, observer* watcher) {
   current_process_ = &p;
-  if (observer_ != nullptr) observer_->process_ran(p);
+  if (watcher != nullptr) watcher->process_ran(p);
   p.body_(p.context_);
 }
 
@@ -189,7 +189,7 @@ void simulator::run_process(process& p) {
     for (process* p = run_head; p != nullptr;) {
       process* const next = p->next_runnable_;
       p->queued_ = false;
-      run_process(*p);
+      run_process(*p, watcher);
       p = next;
     }
   }
@@ -240,7 +240,7 @@ void simulator::run() {
   now_ = 0;
   delta_ = 0;
   // Initialisation: every process once, in table order.
-  for (std::size_t i = 0; i < processes_.size(); ++i) run_process(*processes_[i]);
+  for (std::size_t i = 0; i < processes_.size(); ++i) run_process(*processes_[i], observer_);
   for (;;) {
     settle();
     // The next time: resume every process whose wait ends then, first in, first out.
@@ -248,7 +248,7 @@ void simulator::run() {
       process& p = take_single_wake();
       // The only process resumed at this time: its next waits may end in place.
       in_place_ = p.sensitive_ ? nullptr : &p;
-      run_process(p);
+      run_process(p, observer_);
       in_place_ = nullptr;
       continue;
     }
@@ -261,7 +261,7 @@ void simulator::run() {
       timed_.pop_back();
     }
     if (timed_.empty()) wakes_ = wakes::none; // before the runs: their waits start anew
-    for (process* p : running_) run_process(*p);
+    for (process* p : running_) run_process(*p, observer_);
     running_.clear();
   }
 }

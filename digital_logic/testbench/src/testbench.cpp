@@ -136,7 +136,7 @@ public:
     tail[expected_at] = ieee::to_char(expected);
     tail[actual_at] = ieee::to_char(actual);
     std::memcpy(tail + status_at, status, sizeof status);
-    // Fast path: a number of pad_left's 4 columns, as every count below 10000 has, gives a
+    // Fast path: a number of pad_left's 4 columns, as every count from 0 to 9999 has, gives a
     // line of constant length, which print copies without a call to memcpy.
     if (tail_ == usual_tail) {
       ostrand::print(std::string_view(text_, usual_tail + tail_size));

@@ -148,8 +148,8 @@ private:
   bool wait_in_place(sim_time delay);
   // The only pending wake becomes the current time; returns its process, not yet run.
   process& take_single_wake();
-  // Runs p, the observer told first.
-  void run_process(process& p);
+  // Runs p, watcher (the observer, or null) told first.
+  void run_process(process& p, observer* watcher);
   // The body of every process with waits: resumes its frame (p is the process).
   static void resume_coroutine(void* p);
   // The delta cycles at the current time, until no signal is active.
