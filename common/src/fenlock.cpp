@@ -225,7 +225,8 @@ bool file_reader_t::keep_data_line() {
   return true;
 }
 
-void file_reader_t::get_other_field(ieee::slv_ref value) {
+void file_reader_t::get_other_field(ieee::std_ulogic* data, ieee::index_range range) {
+  const ieee::slv_ref value(data, range);
   // The common field of any other line, without the lock as in next_line.
   if (value.size() == 1 && lock_.depth() == 0 && has_line_ && !plain_ &&
       take_one_character(current_line_, value.pos(0))) {

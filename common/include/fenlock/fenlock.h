@@ -59,7 +59,7 @@ public:
       plain_codes_ >>= 16;
       return;
     }
-    get_other_field(value);
+    get_other_field(value.data(), value.range());
   }
   // Drops the current line and closes the file; the reader can be opened again.
   void close_file();
@@ -97,8 +97,10 @@ private:
   // Takes the current line's leading blanks; true when it is a data line. Otherwise the line
   // is dropped.
   bool keep_data_line();
-  // get_field for every field but a plain line's.
-  void get_other_field(ieee::slv_ref value);
+  // get_field for every field but a plain line's. It takes the vector's parts, which are
+  // passed in registers: a vector reference would be built in memory on every call of
+  // get_field, fast path or not.
+  void get_other_field(ieee::std_ulogic* data, ieee::index_range range);
   // get_field under the lock for every field the line scan does not take.
   void get_field_general(ieee::slv_ref value);
 

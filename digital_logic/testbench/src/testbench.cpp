@@ -136,13 +136,7 @@ public:
     tail[expected_at] = ieee::to_char(expected);
     tail[actual_at] = ieee::to_char(actual);
     std::memcpy(tail + status_at, status, sizeof status);
-    // Fast path: a number of pad_left's 4 columns, as every count from 0 to 9999 has, gives a
-    // line of constant length, which print copies without a call to memcpy.
-    if (tail_ == usual_tail) {
-      ostrand::print(std::string_view(text_, usual_tail + tail_size));
-    } else {
-      ostrand::print(std::string_view(text_, tail_ + tail_size));
-    }
+    ostrand::print(std::string_view(text_, tail_ + tail_size));
   }
 
 private:
@@ -150,7 +144,6 @@ private:
   static constexpr std::size_t actual_at = expected_at + 1 + actual_label.size();
   static constexpr std::size_t status_at = actual_at + 1;
   static constexpr std::size_t tail_size = status_at + status_ok.size();
-  static constexpr std::size_t usual_tail = case_indent.size() + 4;
   void set_number(std::int32_t count) {
     std::memcpy(text_, case_indent.data(), case_indent.size());
     tail_ = case_indent.size() + ostrand::pad_left(count, 4, text_ + case_indent.size());
