@@ -29,6 +29,8 @@ repo=$(dirname "$script")
 
 say() { echo "run_benches: $*"; }
 
+. "$repo/tools/system_root.sh"
+
 # chroot lives in sbin, which an ordinary user's PATH may lack.
 chroot_cmd=$(PATH="$PATH:/usr/sbin:/sbin" command -v chroot || true)
 
@@ -40,7 +42,7 @@ program_path() { # BUILD_DIR NAME KIND
 # this namespace sees), with the machine's system directories, this checkout at
 # /code/vlsi/riscv and the build directory at its own path; prints the root's path.
 make_private_root() { # BUILD_DIR
-  local build=$1 root="" d l
+  local build=$1 root="" d
   # Any directory will do as the mount point, except one that holds what is bound below.
   for d in /mnt /media /srv /opt /run; do
     [ -d "$d" ] && [ ! -L "$d" ] || continue
@@ -51,18 +53,7 @@ make_private_root() { # BUILD_DIR
   done
   [ -n "$root" ] || return 1
   mount -t tmpfs run_benches "$root"
-  for d in usr etc dev proc tmp; do
-    mkdir -p "$root/$d"
-    mount --rbind "/$d" "$root/$d"
-  done
-  for l in bin sbin lib lib32 lib64 libx32; do
-    if [ -L "/$l" ]; then
-      ln -s "$(readlink "/$l")" "$root/$l"
-    elif [ -d "/$l" ]; then
-      mkdir -p "$root/$l"
-      mount --rbind "/$l" "$root/$l"
-    fi
-  done
+  bind_system_dirs "$root" usr etc dev proc tmp
   mkdir -p "$root$fixed" "$root$build"
   mount --bind "$repo" "$root$fixed"
   mount --bind "$build" "$root$build"

@@ -7,6 +7,7 @@
 set -euo pipefail
 
 scenario=$1 source=$(cd "$2" && pwd -P) build=$(cd "$3" && pwd -P)
+. "$source/tools/system_root.sh"
 fixed=/code/vlsi/riscv
 kinds=(not xnor or nor nand)
 
@@ -71,6 +72,8 @@ make_checkout() { # DIR
   local k
   mkdir -p "$1"
   cp "$source/run_benches.sh" "$1/"
+  mkdir -p "$1/tools"
+  cp "$source/tools/system_root.sh" "$1/tools/"
   for k in "${kinds[@]}"; do
     mkdir -p "$1/digital_logic/gates/$k/sim/data"
     cp "$source/digital_logic/gates/$k/sim/data/${k}_gate_vectors.txt" "$1/digital_logic/gates/$k/sim/data/"
@@ -168,18 +171,7 @@ case "$scenario" in
     root=$work/root
     mkdir "$root"
     mount -t tmpfs test_root "$root"
-    for d in usr etc dev proc; do
-      mkdir -p "$root/$d"
-      mount --rbind "/$d" "$root/$d"
-    done
-    for l in bin sbin lib lib32 lib64 libx32; do
-      if [ -L "/$l" ]; then
-        ln -s "$(readlink "/$l")" "$root/$l"
-      elif [ -d "/$l" ]; then
-        mkdir -p "$root/$l"
-        mount --rbind "/$l" "$root/$l"
-      fi
-    done
+    bind_system_dirs "$root" usr etc dev proc
     mkdir -p "$root/tmp" "$root/mnt" "$root$source" "$root$build" "$root/code/vlsi"
     chmod 1777 "$root/tmp"
     mount --bind "$source" "$root$source"

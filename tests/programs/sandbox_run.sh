@@ -25,22 +25,12 @@ if [ -z "${SANDBOX_INSIDE:-}" ]; then
 fi
 dest=$1 source=$2 program=$3
 shift 3
+. "$(dirname "$0")/../../tools/system_root.sh"
 
 # A new root on a tmpfs mounted over /mnt, which only this namespace sees.
 root=/mnt
 mount -t tmpfs sandbox "$root"
-for d in usr etc dev proc tmp; do
-  mkdir -p "$root/$d"
-  mount --rbind "/$d" "$root/$d"
-done
-for l in bin sbin lib lib32 lib64 libx32; do
-  if [ -L "/$l" ]; then
-    ln -s "$(readlink "/$l")" "$root/$l"
-  elif [ -d "/$l" ]; then
-    mkdir -p "$root/$l"
-    mount --rbind "/$l" "$root/$l"
-  fi
-done
+bind_system_dirs "$root" usr etc dev proc tmp
 progdir=$(dirname "$(readlink -f "$program")")
 mkdir -p "$root$progdir"
 mount --bind "$progdir" "$root$progdir"
