@@ -117,14 +117,17 @@ bool output_stream::send(std::size_t count, std::string_view piece,
   return ok;
 }
 
+std::size_t output_stream::send_whole_lines() {
+  if (const std::size_t lines = whole_lines(used_.load(std::memory_order_relaxed)); lines > 0) {
+    if (!send(lines)) text_write_failed();
+  }
+  return used_.load(std::memory_order_relaxed);
+}
+
 void output_stream::write(std::string_view text) {
   std::size_t used = used_.load(std::memory_order_relaxed);
   if (text.size() > capacity - used) {
-    // Room is made by the whole lines; a line begun stays, to go out whole later.
-    if (const std::size_t lines = whole_lines(used); lines > 0) {
-      if (!send(lines)) text_write_failed();
-      used = used_.load(std::memory_order_relaxed);
-    }
+    used = send_whole_lines();
     if (text.size() > capacity - used) {
       // A line longer than the buffer: its start in the buffer and text go out now.
       if (!send(used, text)) text_write_failed();
@@ -136,11 +139,7 @@ void output_stream::write(std::string_view text) {
 }
 
 void output_stream::write_line_slow(std::string_view text) {
-  std::size_t used = used_.load(std::memory_order_relaxed);
-  if (const std::size_t lines = whole_lines(used); lines > 0) {
-    if (!send(lines)) text_write_failed();
-    used = used_.load(std::memory_order_relaxed);
-  }
+  const std::size_t used = send_whole_lines();
   if (text.size() < capacity - used) {
     write_line(text);
     return;

@@ -63,6 +63,9 @@ public:
 
 private:
   void write_line_slow(std::string_view text);
+  // Makes room by writing out the whole lines buffered; a line begun stays, to go out whole
+  // later. Returns the bytes used after. A failed write is "text_write failed".
+  std::size_t send_whole_lines();
   // Writes the first count bytes of the buffer, then the pieces, and keeps the rest of the
   // buffer at its front. A signal that comes meanwhile is acted on when it is done.
   bool send(std::size_t count, std::string_view piece = {}, std::string_view last = {}) noexcept;
