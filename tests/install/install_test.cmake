@@ -1,34 +1,28 @@
 # Installs the build into a fresh prefix, then configures, builds and runs the downstream
 # project against it. Arguments: BUILD_DIR, WORK_DIR, SOURCE_DIR, CXX_COMPILER.
-file(REMOVE_RECURSE ${WORK_DIR})
-
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "failed (${status}): ${ARGN}\n${out}")
-  endif()
-  set(out "${out}" PARENT_SCOPE)
-endfunction()
-
-set(prefix ${WORK_DIR}/prefix)
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+include(${CMAKE_CURRENT_LIST_DIR}/install_support.cmake)
+install_into_fresh_prefix()
 
 # The deliverables, where users look for them.
 foreach(f lib/libostrand.a lib/libfenlock.a lib/libriscv_gates_kernel.a lib/libriscv_gates_ieee.a
-          lib/riscv_gates/e~pelmora.o lib/riscv_gates/e~kestrow.o
+          lib/riscv_gates/e~pelmora.o lib/riscv_gates/e~kestrow.o lib/riscv_gates/kernel_main.o
           bin/pelmora bin/sulvane bin/tavisk bin/quenlow bin/dromely
-          include/ostrand/ostrand.h include/fenlock/fenlock.h include/kernel/simulator.h
-          include/ieee/std_logic_1164.h
+          include/riscv_gates/ostrand/ostrand.h include/riscv_gates/fenlock/fenlock.h
+          include/riscv_gates/kernel/simulator.h include/riscv_gates/ieee/std_logic_1164.h
+          include/riscv_gates/kestrow.h
           lib/cmake/riscv_gates/riscv_gatesConfig.cmake
           lib/cmake/riscv_gates/riscv_gatesConfigVersion.cmake)
   if(NOT EXISTS ${prefix}/${f})
     message(FATAL_ERROR "not installed: ${f}")
   endif()
 endforeach()
+# The package's headers have one folder of their own in a shared include/.
+file(GLOB in_include RELATIVE ${prefix}/include ${prefix}/include/*)
+if(NOT in_include STREQUAL "riscv_gates")
+  message(FATAL_ERROR "include/ holds more than riscv_gates/: ${in_include}")
+endif()
 
-run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/build -DCMAKE_BUILD_TYPE=Release
-    -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_PREFIX_PATH=${prefix})
-run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
+build_downstream(build ${SOURCE_DIR})
 run(${WORK_DIR}/build/downstream)
 set(expected "no simulator: a package was elaborated outside a simulation
 package std.textio
