@@ -140,7 +140,6 @@ TEST(GateHierarchy, ElaborationLeavesSignalsAtTheirInitialValues) {
       EXPECT_EQ(ieee::to_char(static_cast<std_ulogic>(s.effective())), effective);
       EXPECT_EQ(ieee::to_char(static_cast<std_ulogic>(s.driving())), driving);
       EXPECT_EQ(ieee::to_char(static_cast<std_ulogic>(s.last())), driving);
-      EXPECT_FALSE(s.activity_observed());
     }
   }
 }

@@ -31,22 +31,18 @@ public:
   std::uint8_t driving() const { return driving_; }
   // The effective value before the latest event.
   std::uint8_t last() const { return last_; }
-  // Every assignment must reach the kernel, even an unchanged one. Never set in this design.
-  bool activity_observed() const { return activity_observed_; }
   const type_info& info() const { return *info_; }
   const instance& owner() const { return *instance_; }
   std::span<const driver> drivers() const { return drivers_; }
   std::span<process* const> sensitive() const { return sensitive_; }
   // Creation order of the signal in its simulator, from 0.
   std::size_t index() const { return index_; }
-  std::uint8_t* storage() const { return value_; }
 
 private:
   friend class simulator;
   std::uint8_t* value_ = nullptr;   // effective value storage, in the instance record
   std::uint8_t driving_ = 0;        // driving value
   std::uint8_t last_ = 0;           // last value
-  bool activity_observed_ = false;  // assignments must be seen even when unchanged
   bool active_ = false;             // queued for update in the next delta cycle
   signal* next_active_ = nullptr;   // the next signal of the active list, while active_
   resolution_fn resolve_ = nullptr; // resolution function over the drivers' values

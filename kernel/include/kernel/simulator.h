@@ -115,7 +115,6 @@ public:
   phase state() const { return phase_; }
   // The process that runs now, or during elaboration the one registered last.
   process* current_process() const { return current_process_; }
-  bool in_process() const { return phase_ == phase::running && current_process_ != nullptr; }
   // The process whose fatal error ended the run, or null.
   process* failed_process() const { return failed_process_; }
   const instance* top() const { return top_; }

@@ -36,7 +36,6 @@ struct type_info {
   std::span<const std::string_view> literals = {}; // literal names of an enumeration, by position
   std::string_view source_file = {};               // the unit's source file, where it has one
   unsigned char mode = 0;                          // for a port: 0 in, 1 out
-  bool activity_read = false;                      // a port whose activity must be observed
   const void* address = nullptr; // a package object's value: packages have no record
 };
 
