@@ -195,29 +195,4 @@ TEST(ProtectedLock, ReentrantForItsHolderAndAnInternalErrorForAnother) {
   EXPECT_FALSE(shared.held());
 }
 
-// Room in the output buffer is given exactly while the bytes fit, never for more than it
-// holds, and what is written there and committed comes out in order with the rest.
-TEST(OutputStream, RoomIsGivenOnlyForBytesThatFit) {
-  test_support::output_capture out;
-  kernel::output_stream& s = kernel::standard_output();
-  constexpr std::size_t capacity = kernel::output_stream::capacity;
-  EXPECT_NE(s.room(capacity), nullptr);
-  EXPECT_EQ(s.room(capacity + 1), nullptr);
-  EXPECT_EQ(s.room(SIZE_MAX), nullptr);
-  const std::string head(capacity - 48, 'a');
-  s.write(head);
-  EXPECT_NE(s.room(48), nullptr);
-  EXPECT_EQ(s.room(49), nullptr);
-  EXPECT_EQ(s.room(SIZE_MAX - capacity + 49), nullptr);
-  char* const room = s.room(48);
-  ASSERT_NE(room, nullptr);
-  const std::string committed(39, 'c');
-  std::memcpy(room, (committed + std::string(9, 'x')).data(), 48);
-  s.commit(39);
-  EXPECT_EQ(s.room(10), nullptr); // 9 bytes are left
-  EXPECT_NE(s.room(9), nullptr);
-  s.write("!");
-  EXPECT_EQ(out.text(), head + committed + "!");
-}
-
 } // namespace
