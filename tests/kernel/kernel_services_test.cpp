@@ -107,6 +107,35 @@ TEST(NoSimulator, PackageEntryIsFatalAndLeavesThePackageUnelaborated) {
   EXPECT_FALSE(flag_b.is_set());
 }
 
+// A simulator without a top: the services that need one are fatal and name the top.
+TEST(NoTop, PackageEntryIsFatalNamesTheMissingTopAndLeavesThePackageUnelaborated) {
+  kernel::clear_elaboration_flags_for_testing();
+  kernel::simulator s;
+  a_bodies = 0;
+  EXPECT_EQ(fatal_message(elaborate_a),
+            "no top: a package was elaborated before the design's top was registered");
+  EXPECT_EQ(a_bodies, 0);
+  EXPECT_FALSE(flag_a.is_set());
+  EXPECT_TRUE(s.packages().empty());
+  // Once a top is registered, the same entry elaborates the package.
+  kernel::instance top{};
+  static const kernel::type_info arch{kernel::info_kind::architecture, "sim"};
+  s.register_top(2, arch, top);
+  elaborate_a();
+  EXPECT_EQ(a_bodies, 1);
+  EXPECT_EQ(s.packages().size(), 2u);
+  kernel::clear_elaboration_flags_for_testing();
+}
+
+TEST(NoTop, ServicesOfTheTopAreFatalAndNameTheMissingTop) {
+  kernel::simulator s;
+  EXPECT_EQ(fatal_message([&] { s.register_package(pkg_a); }),
+            "no top: package a was registered before the design's top");
+  EXPECT_EQ(fatal_message([&] { s.apply_top_generics(); }),
+            "no top: top generics were applied before the design's top");
+  EXPECT_TRUE(s.packages().empty());
+}
+
 TEST(PackageTable, RegistrationPastItsCapacityIsFatal) {
   test_support::fresh_kernel fk(1);
   fk.sim().register_package(pkg_a);
