@@ -31,7 +31,7 @@ namespaces_work() {
 
 # The scenarios about what is at the fixed path run in a private namespace of their own.
 case "$scenario" in
-  dangling_link | other_dir | other_link | checkout_at_fixed_path)
+  dangling_link | other_dir | other_link | checkout_at_fixed_path | any_tmpdir | no_real_namespace)
     namespaces_work || skip "no private namespace can be made"
     if [ -z "${RUN_BENCHES_TEST_INSIDE:-}" ]; then
       ns=(unshare --mount --propagation private)
@@ -80,6 +80,73 @@ make_checkout() { # DIR
   done
 }
 
+# A copy of the five built programs in DIR, laid out as in the build directory.
+copy_programs() { # DIR
+  local entry dir
+  for entry in pelmora:not sulvane:xnor tavisk:or quenlow:nor dromely:nand; do
+    dir=digital_logic/gates/${entry##*:}/sim
+    mkdir -p "$1/$dir"
+    cp "$build/$dir/${entry%%:*}" "$1/$dir/"
+  done
+}
+
+# A checkout whose dromely vectors are long: its report then outgrows a pipe's buffer, so a
+# run whose reader stops reading waits there, and cannot end before the test acts.
+make_long_checkout() { # DIR
+  local i
+  make_checkout "$1"
+  for ((i = 0; i < 1000; i++)); do
+    printf '0 0 1\n0 1 1\n1 0 1\n1 1 0\n'
+  done >> "$1/digital_logic/gates/nand/sim/data/nand_gate_vectors.txt"
+}
+
+# start_run FIFO ERR_FILE COMMAND...: starts the job in a session of its own, with SIGINT as by
+# default (an asynchronous command would otherwise ignore it), standard error to ERR_FILE and
+# standard output to a FIFO that the test reads (read_lines) or closes; sets run_pid and
+# run_out (the FIFO's descriptor).
+start_run() {
+  local fifo=$1 err=$2
+  shift 2
+  rm -f "$fifo"
+  mkfifo "$fifo"
+  setsid env --default-signal=INT "$@" > "$fifo" 2> "$err" &
+  run_pid=$!
+  exec {run_out}< "$fifo"
+}
+read_lines() { # COUNT
+  local line n=0
+  while [ "$n" -lt "$1" ] && IFS= read -r -u "$run_out" line; do
+    n=$((n + 1))
+  done
+  [ "$n" -eq "$1" ] || fail "the report ended after $n lines"
+}
+# Stops reading the report: the run's next write fails.
+close_report() {
+  exec {run_out}<&-
+  run_out=""
+}
+# Reads the rest of the report (unless it was closed) and sets run_status.
+finish_run() {
+  if [ -n "$run_out" ]; then
+    cat <&"$run_out" > /dev/null
+    close_report
+  fi
+  run_status=0
+  { wait "$run_pid"; } 2> /dev/null || run_status=$?
+}
+
+# Fails unless DIR is empty: what a run leaves in its TMPDIR.
+expect_empty() { # DIR WHAT
+  [ -z "$(ls -A "$1")" ] || fail "$2 left in TMPDIR: $(ls -A "$1")"
+}
+
+# Fails when a process started from WORK still runs: the job's steps and programs end with it.
+expect_no_process_left() { # WHAT
+  local left
+  # The pattern does not match itself, so grep does not find its own command line.
+  left=$(grep -l -E "$work/(checkout|build|tmp)" /proc/[0-9]*/cmdline 2> /dev/null || true)
+  [ -z "$left" ] || fail "$1 left processes running: $left"
+}
 code_before=$( [ -e /code ] || [ -L /code ] && echo present || echo absent)
 expect_code_unchanged() {
   local now
@@ -128,11 +195,7 @@ case "$scenario" in
   ordinary_user)
     # The job as nobody, from a checkout and programs that nobody may only read.
     make_checkout "$work/checkout"
-    for entry in pelmora:not sulvane:xnor tavisk:or quenlow:nor dromely:nand; do
-      dir=$work/build/digital_logic/gates/${entry##*:}/sim
-      mkdir -p "$dir"
-      cp "$build/digital_logic/gates/${entry##*:}/sim/${entry%%:*}" "$dir/"
-    done
+    copy_programs "$work/build"
     chmod -R a+rX,go-w "$work"
     as_user=()
     if [ "$(id -u)" -eq 0 ]; then
@@ -163,6 +226,156 @@ case "$scenario" in
     [ "$(wc -l < "$work/out")" -eq 1 ] || fail "more than one line: $(cat "$work/out")"
     grep -q "check it out at $fixed, or allow user namespaces" "$work/out" ||
       fail "the line does not say what to do: $(cat "$work/out")"
+    ;;
+
+  any_tmpdir)
+    # Any TMPDIR, checkout and build directory, under /mnt (a tmpfs of this test's namespace,
+    # unless the test's own folders are already there) among them: every run passes, and
+    # nothing there is made, changed or removed.
+    base=/mnt
+    case "$source/:$build/:$work/" in
+      /mnt/* | */:/mnt/*) base=$work/mnt ;;
+      *) mount -t tmpfs test_mnt /mnt ;;
+    esac
+    make_checkout "$base/checkout"
+    copy_programs "$base/build"
+    mkdir -p "$base/scratch" "$base/with space/tmp" "$base/rel/tmp" "$base/checkout/tmp" \
+      "$base/build/tmp"
+    ln -s scratch "$base/link"
+    # TMPDIR | folder to run from | checkout | build directory
+    runs=(
+      "$base/scratch|/|$source|$build"
+      "$base/with space/tmp|/|$source|$build"
+      "rel/tmp|$base|$source|$build"
+      "$base/link|/|$source|$build"
+      "$base/scratch|/|$base/checkout|$base/build"
+      "$base/checkout/tmp|$base/checkout|$base/checkout|$base/build"
+      "$base/build/tmp|/|$base/checkout|$base/build"
+    )
+    look() { (cd "$base" && find . -printf '%p %y %l\n' | sort); }
+    for entry in "${runs[@]}"; do
+      IFS='|' read -r tmp from checkout bdir <<< "$entry"
+      before=$(look)
+      status=0
+      (cd "$from" && TMPDIR=$tmp "$checkout/run_benches.sh" --prebuilt "$bdir") > "$work/out" 2>&1 ||
+        status=$?
+      expect_all_pass "$work/out" "$status"
+      after=$(look)
+      [ "$before" = "$after" ] || fail "TMPDIR=$tmp, $checkout, $bdir: $base changed:" \
+        "$(diff <(echo "$before") <(echo "$after") || true)"
+    done
+    expect_code_unchanged
+    ;;
+
+  interrupts)
+    # Twenty runs, each interrupted when its report has reached a chosen line, spread from the
+    # first to 3000 lines before the end (more than a pipe holds: the run still goes on then).
+    # SIGINT, SIGTERM and SIGHUP take turns, sent to the run's process group (as a terminal
+    # does) or to the script alone (as kill does). Each run ends by its signal, and leaves
+    # nothing: no file in TMPDIR, no process. While it runs, TMPDIR holds one folder.
+    [ "$fixed" -ef "$source" ] || namespaces_work || skip "no private namespace can be made"
+    make_long_checkout "$work/checkout"
+    copy_programs "$work/build"
+    mkdir "$work/tmp"
+    job=("$work/checkout/run_benches.sh" --prebuilt "$work/build")
+    status=0
+    TMPDIR=$work/tmp "${job[@]}" > "$work/full" 2>&1 || status=$?
+    expect_all_pass "$work/full" "$status"
+    total=$(wc -l < "$work/full")
+    signals=(INT TERM HUP)
+    codes=(130 143 129)
+    for ((i = 0; i < 20; i++)); do
+      at=$((1 + i * (total - 3000) / 19)) sig=${signals[i % 3]} code=${codes[i % 3]}
+      TMPDIR=$work/tmp start_run "$work/fifo" "$work/err" "${job[@]}"
+      read_lines "$at"
+      [ "$(ls -A "$work/tmp" | wc -l)" -eq 1 ] ||
+        fail "at line $at TMPDIR holds not one folder: $(ls -A "$work/tmp")"
+      if ((i % 2)); then
+        what="SIG$sig to the script at line $at"
+        kill -s "$sig" "$run_pid"
+      else
+        what="SIG$sig to the process group at line $at"
+        kill -s "$sig" -- "-$run_pid"
+      fi
+      finish_run
+      [ "$run_status" -eq "$code" ] ||
+        fail "$what: exit status $run_status, expected $code: $(cat "$work/err")"
+      expect_empty "$work/tmp" "$what"
+      expect_no_process_left "$what"
+    done
+    expect_code_unchanged
+    ;;
+
+  lost_report)
+    # A report that cannot be written, from the start or after its first line: status 1, one
+    # line on standard error, nothing left in TMPDIR.
+    [ "$fixed" -ef "$source" ] || namespaces_work || skip "no private namespace can be made"
+    make_long_checkout "$work/checkout"
+    copy_programs "$work/build"
+    mkdir "$work/tmp"
+    expect_lost() { # WHAT
+      [ "$run_status" -eq 1 ] || fail "$1: exit status $run_status, expected 1"
+      [ "$(cat "$work/err")" = "run_benches: cannot write the report to standard output" ] ||
+        fail "$1: standard error is not the one line: $(cat "$work/err")"
+      expect_empty "$work/tmp" "$1"
+    }
+    job=("$work/checkout/run_benches.sh" --prebuilt "$work/build")
+    run_status=0
+    TMPDIR=$work/tmp "${job[@]}" > /dev/full 2> "$work/err" || run_status=$?
+    expect_lost "a full device"
+    run_status=0
+    TMPDIR=$work/tmp "${job[@]}" >&- 2> "$work/err" || run_status=$?
+    expect_lost "a closed standard output"
+    # The build's lines are part of the report too.
+    run_status=0
+    TMPDIR=$work/tmp "$source/run_benches.sh" --build-dir "$build" > /dev/full 2> "$work/err" ||
+      run_status=$?
+    expect_lost "a full device, with a build"
+    TMPDIR=$work/tmp start_run "$work/fifo" "$work/err" "${job[@]}"
+    read_lines 1
+    close_report
+    finish_run
+    expect_lost "a reader that stops after one line"
+    ;;
+
+  internal_step)
+    # The private namespace's step is no option: asked for on the machine, it changes no mount
+    # and makes nothing, says so in one line and exits 2.
+    mkdir "$work/tmp"
+    mounts_before=$(cat /proc/self/mountinfo)
+    for args in "--in-namespace" "--in-namespace $build" "--in-namespace $build --probe"; do
+      status=0
+      # shellcheck disable=SC2086 # the words of the case
+      TMPDIR=$work/tmp "$source/run_benches.sh" $args > "$work/out" 2>&1 || status=$?
+      [ "$status" -eq 2 ] || fail "$args: exit status $status, expected 2"
+      [ "$(wc -l < "$work/out")" -eq 1 ] || fail "$args: not one line: $(cat "$work/out")"
+      [ "$(cat /proc/self/mountinfo)" = "$mounts_before" ] || fail "$args: the mounts changed"
+      expect_empty "$work/tmp" "$args"
+    done
+    ;;
+
+  no_real_namespace)
+    # An unshare that makes no namespace, in this test's own: the step that makes the private
+    # root finds itself in its caller's namespace, so it mounts nothing; the job says that no
+    # namespace can be made, and stops.
+    [ "$fixed" -ef "$source" ] && skip "the checkout is at $fixed: the job makes no namespace"
+    mkdir "$work/bin" "$work/tmp"
+    cat > "$work/bin/unshare" << 'UNSHARE'
+#!/bin/sh
+while [ "$#" -gt 0 ]; do
+  case $1 in --propagation) shift 2 ;; -*) shift ;; *) break ;; esac
+done
+exec "$@"
+UNSHARE
+    chmod +x "$work/bin/unshare"
+    mounts_before=$(cat /proc/self/mountinfo)
+    status=0
+    PATH=$work/bin:$PATH TMPDIR=$work/tmp "$source/run_benches.sh" --prebuilt "$build" \
+      > "$work/out" 2>&1 || status=$?
+    [ "$status" -eq 1 ] || fail "exit status $status, expected 1: $(cat "$work/out")"
+    grep -q "no private namespace can be made" "$work/out" || fail "$(cat "$work/out")"
+    [ "$(cat /proc/self/mountinfo)" = "$mounts_before" ] || fail "the mounts changed"
+    expect_empty "$work/tmp" "the run"
     ;;
 
   dangling_link | other_dir | other_link | checkout_at_fixed_path)
