@@ -29,9 +29,11 @@ namespaces_work() {
   fi
 }
 
-# The scenarios about what is at the fixed path run in a private namespace of their own.
+# The scenarios about what is at the fixed path, and those that change /mnt or the mounts,
+# run in a private namespace of their own.
 case "$scenario" in
-  dangling_link | other_dir | other_link | checkout_at_fixed_path | any_tmpdir | no_real_namespace)
+  dangling_link | other_dir | other_link | checkout_at_fixed_path | interrupts_at_fixed_path | \
+    any_tmpdir | no_real_namespace)
     namespaces_work || skip "no private namespace can be made"
     if [ -z "${RUN_BENCHES_TEST_INSIDE:-}" ]; then
       ns=(unshare --mount --propagation private)
@@ -144,8 +146,55 @@ expect_empty() { # DIR WHAT
 expect_no_process_left() { # WHAT
   local left
   # The pattern does not match itself, so grep does not find its own command line.
-  left=$(grep -l -E "$work/(checkout|build|tmp)" /proc/[0-9]*/cmdline 2> /dev/null || true)
+  left=$(grep -l -E "$work/(checkout|build|tmp|root)" /proc/[0-9]*/cmdline 2> /dev/null || true)
   [ -z "$left" ] || fail "$1 left processes running: $left"
+}
+
+# interrupt_runs COUNT TMP COMMAND...: runs COMMAND (the job, whose TMPDIR is TMP as seen from
+# here) once to its end, then COUNT times, each interrupted when its report has reached a chosen
+# line, spread from the first to 3000 lines before the end (more than a pipe holds: the run
+# still goes on then). SIGINT, SIGTERM and SIGHUP take turns, sent to the run's process group
+# (as a terminal does) or to the script alone (as kill does). Each run ends by its signal and
+# leaves nothing: no file in TMPDIR, no process. While it runs, TMPDIR holds one folder.
+interrupt_runs() {
+  local count=$1 tmp=$2 status=0 total i at what
+  local -a signals=(INT TERM HUP) codes=(130 143 129)
+  shift 2
+  "$@" > "$work/full" 2>&1 || status=$?
+  expect_all_pass "$work/full" "$status"
+  total=$(wc -l < "$work/full")
+  for ((i = 0; i < count; i++)); do
+    at=$((1 + i * (total - 3000) / (count - 1)))
+    start_run "$work/fifo" "$work/err" "$@"
+    read_lines "$at"
+    [ "$(ls -A "$tmp" | wc -l)" -eq 1 ] || fail "at line $at TMPDIR holds not one folder: $(ls -A "$tmp")"
+    what="SIG${signals[i % 3]} to the process group at line $at"
+    if ((i % 2)); then
+      what="SIG${signals[i % 3]} to the script at line $at"
+      kill -s "${signals[i % 3]}" "$run_pid"
+    else
+      kill -s "${signals[i % 3]}" -- "-$run_pid"
+    fi
+    finish_run
+    [ "$run_status" -eq "${codes[i % 3]}" ] ||
+      fail "$what: exit status $run_status, expected ${codes[i % 3]}: $(cat "$work/err")"
+    expect_empty "$tmp" "$what"
+    expect_no_process_left "$what"
+  done
+}
+
+# A root for chroot in WORK/root, on a tmpfs of this test's private namespace: the machine's
+# system directories, this checkout and the build directory at their paths, and its own /tmp
+# and /mnt.
+make_test_root() {
+  root=$work/root
+  mkdir "$root"
+  mount -t tmpfs test_root "$root"
+  bind_system_dirs "$root" usr etc dev proc
+  mkdir -p "$root/tmp" "$root/mnt" "$root$source" "$root$build" "$root/code/vlsi"
+  chmod 1777 "$root/tmp"
+  mount --bind "$source" "$root$source"
+  mount --bind "$build" "$root$build"
 }
 code_before=$( [ -e /code ] || [ -L /code ] && echo present || echo absent)
 expect_code_unchanged() {
@@ -268,41 +317,14 @@ case "$scenario" in
     ;;
 
   interrupts)
-    # Twenty runs, each interrupted when its report has reached a chosen line, spread from the
-    # first to 3000 lines before the end (more than a pipe holds: the run still goes on then).
-    # SIGINT, SIGTERM and SIGHUP take turns, sent to the run's process group (as a terminal
-    # does) or to the script alone (as kill does). Each run ends by its signal, and leaves
-    # nothing: no file in TMPDIR, no process. While it runs, TMPDIR holds one folder.
+    # Twenty interrupted runs, in the private namespace of the job unless the checkout is at the
+    # fixed path.
     [ "$fixed" -ef "$source" ] || namespaces_work || skip "no private namespace can be made"
     make_long_checkout "$work/checkout"
     copy_programs "$work/build"
     mkdir "$work/tmp"
-    job=("$work/checkout/run_benches.sh" --prebuilt "$work/build")
-    status=0
-    TMPDIR=$work/tmp "${job[@]}" > "$work/full" 2>&1 || status=$?
-    expect_all_pass "$work/full" "$status"
-    total=$(wc -l < "$work/full")
-    signals=(INT TERM HUP)
-    codes=(130 143 129)
-    for ((i = 0; i < 20; i++)); do
-      at=$((1 + i * (total - 3000) / 19)) sig=${signals[i % 3]} code=${codes[i % 3]}
-      TMPDIR=$work/tmp start_run "$work/fifo" "$work/err" "${job[@]}"
-      read_lines "$at"
-      [ "$(ls -A "$work/tmp" | wc -l)" -eq 1 ] ||
-        fail "at line $at TMPDIR holds not one folder: $(ls -A "$work/tmp")"
-      if ((i % 2)); then
-        what="SIG$sig to the script at line $at"
-        kill -s "$sig" "$run_pid"
-      else
-        what="SIG$sig to the process group at line $at"
-        kill -s "$sig" -- "-$run_pid"
-      fi
-      finish_run
-      [ "$run_status" -eq "$code" ] ||
-        fail "$what: exit status $run_status, expected $code: $(cat "$work/err")"
-      expect_empty "$work/tmp" "$what"
-      expect_no_process_left "$what"
-    done
+    interrupt_runs 20 "$work/tmp" env TMPDIR="$work/tmp" "$work/checkout/run_benches.sh" \
+      --prebuilt "$work/build"
     expect_code_unchanged
     ;;
 
@@ -378,17 +400,21 @@ UNSHARE
     expect_empty "$work/tmp" "the run"
     ;;
 
+  interrupts_at_fixed_path)
+    # Six interrupted runs with the checkout at the fixed path (in a root of this test's
+    # namespace), where the job runs the programs without a namespace of its own.
+    make_test_root
+    make_long_checkout "$root$fixed"
+    copy_programs "$root$work/build"
+    mkdir -p "$root$work/tmp"
+    interrupt_runs 6 "$root$work/tmp" env TMPDIR="$work/tmp" chroot "$root" \
+      "$fixed/run_benches.sh" --prebuilt "$work/build"
+    ;;
+
   dangling_link | other_dir | other_link | checkout_at_fixed_path)
     # What is at the fixed path, made inside a private namespace of this test so that the
     # machine's /code is not touched: the job leaves it as it is and runs this checkout's files.
-    root=$work/root
-    mkdir "$root"
-    mount -t tmpfs test_root "$root"
-    bind_system_dirs "$root" usr etc dev proc
-    mkdir -p "$root/tmp" "$root/mnt" "$root$source" "$root$build" "$root/code/vlsi"
-    chmod 1777 "$root/tmp"
-    mount --bind "$source" "$root$source"
-    mount --bind "$build" "$root$build"
+    make_test_root
     # Another tree whose tavisk vectors fail: a run that read it would not pass.
     make_checkout "$root/elsewhere"
     echo "0 0 1" >> "$root/elsewhere/digital_logic/gates/or/sim/data/or_gate_vectors.txt"
