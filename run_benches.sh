@@ -15,9 +15,10 @@
 #
 # Each run has one temporary folder of its own in TMPDIR (default /tmp): the private root's
 # tmpfs is mounted over it, and only in the private namespace, so that it hides nothing the run
-# uses; the programs' reports are kept there for the summary. Outside that folder and the build
-# directory nothing is made, changed or removed. The folder is removed on every way out: at the
-# end, on a failure, and on SIGINT, SIGTERM or SIGHUP, after which the run ends by that signal.
+# uses; the programs' reports are kept there for the summary, and the compilers' temporary
+# files during the build. Outside that folder and the build directory nothing is made, changed
+# or removed. The folder is removed on every way out: at the end, on a failure, and on SIGINT,
+# SIGTERM or SIGHUP, after which the run ends by that signal.
 # Every step that runs for long (the build, the programs) runs in a session of its own, which
 # the signal's handler ends and waits for before it removes the folder.
 #
@@ -150,7 +151,8 @@ run_step_main() { # CHECKOUT BUILD_DIR RUN_DIR OUTER_MOUNT_NAMESPACE direct|run|
     exit 0
   fi
   if [ "$(readlink /proc/self/ns/mnt)" = "$4" ]; then
-    echo "run_benches: the private root is made only in a mount namespace made for it, and this one is the caller's" >&2
+    echo "run_benches: the private root is made only in a mount namespace made for it," \
+      "and this one is the caller's" >&2
     exit 2
   fi
   make_private_root "$1" "$2" "$3"
@@ -258,12 +260,14 @@ if [ -n "$build_it" ]; then
   if [ "$build_it" = preset ]; then
     cd "$repo"
     say "configuring $build"
-    run_child cmake --preset default || { say "configuring failed"; exit 1; }
+    TMPDIR=$run_dir run_child cmake --preset default || { say "configuring failed"; exit 1; }
     say "building the five programs"
-    run_child cmake --build --preset default "${targets[@]}" || { say "the build failed"; exit 1; }
+    TMPDIR=$run_dir run_child cmake --build --preset default "${targets[@]}" ||
+      { say "the build failed"; exit 1; }
   else
     say "building the five programs in $build"
-    run_child cmake --build "$build" "${targets[@]}" || { say "the build failed"; exit 1; }
+    TMPDIR=$run_dir run_child cmake --build "$build" "${targets[@]}" ||
+      { say "the build failed"; exit 1; }
   fi
   flock -u "$lock"
   exec {lock}>&-

@@ -167,7 +167,8 @@ interrupt_runs() {
     at=$((1 + i * (total - 3000) / (count - 1)))
     start_run "$work/fifo" "$work/err" "$@"
     read_lines "$at"
-    [ "$(ls -A "$tmp" | wc -l)" -eq 1 ] || fail "at line $at TMPDIR holds not one folder: $(ls -A "$tmp")"
+    [ "$(ls -A "$tmp" | wc -l)" -eq 1 ] ||
+      fail "at line $at TMPDIR holds not one folder: $(ls -A "$tmp")"
     what="SIG${signals[i % 3]} to the process group at line $at"
     if ((i % 2)); then
       what="SIG${signals[i % 3]} to the script at line $at"
@@ -306,8 +307,8 @@ case "$scenario" in
       IFS='|' read -r tmp from checkout bdir <<< "$entry"
       before=$(look)
       status=0
-      (cd "$from" && TMPDIR=$tmp "$checkout/run_benches.sh" --prebuilt "$bdir") > "$work/out" 2>&1 ||
-        status=$?
+      (cd "$from" && TMPDIR=$tmp "$checkout/run_benches.sh" --prebuilt "$bdir") \
+        > "$work/out" 2>&1 || status=$?
       expect_all_pass "$work/out" "$status"
       after=$(look)
       [ "$before" = "$after" ] || fail "TMPDIR=$tmp, $checkout, $bdir: $base changed:" \
