@@ -127,14 +127,17 @@ close_report() {
   exec {run_out}<&-
   run_out=""
 }
-# Reads the rest of the report (unless it was closed) and sets run_status.
+# Reads the rest of the report (unless it was closed) and sets run_status. Standard error is
+# quiet meanwhile: bash would tell there of a run that a signal ended.
 finish_run() {
-  if [ -n "$run_out" ]; then
-    cat <&"$run_out" > /dev/null
-    close_report
-  fi
   run_status=0
-  { wait "$run_pid"; } 2> /dev/null || run_status=$?
+  {
+    if [ -n "$run_out" ]; then
+      cat <&"$run_out" > /dev/null
+      close_report
+    fi
+    wait "$run_pid" || run_status=$?
+  } 2> /dev/null
 }
 
 # Fails unless DIR is empty: what a run leaves in its TMPDIR.
