@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Tests of the main job, run_benches.sh, on the programs already built:
+# Tests of the main job, run_benches.sh, on the programs already built (and of the program
+# tests' sandbox where it shares the job's code for a private root):
 #
 #   run_benches_test.sh SCENARIO SOURCE_DIR BUILD_DIR
 #
@@ -33,7 +34,7 @@ namespaces_work() {
 # run in a private namespace of their own.
 case "$scenario" in
   dangling_link | other_dir | other_link | checkout_at_fixed_path | interrupts_at_fixed_path | \
-    any_tmpdir | no_real_namespace)
+    any_tmpdir | no_real_namespace | sandbox_under_mnt)
     namespaces_work || skip "no private namespace can be made"
     if [ -z "${RUN_BENCHES_TEST_INSIDE:-}" ]; then
       ns=(unshare --mount --propagation private)
@@ -200,6 +201,16 @@ make_test_root() {
   mount --bind "$source" "$root$source"
   mount --bind "$build" "$root$build"
 }
+
+# Sets base to a folder under /mnt for this test's files: /mnt itself, on a tmpfs of this test's
+# namespace, unless the checkout, the build or the test's work folder is under /mnt already.
+mnt_base() {
+  base=/mnt
+  case "$source/:$build/:$work/" in
+    /mnt/* | */:/mnt/*) base=$work/mnt ;;
+    *) mount -t tmpfs test_mnt /mnt ;;
+  esac
+}
 code_before=$( [ -e /code ] || [ -L /code ] && echo present || echo absent)
 expect_code_unchanged() {
   local now
@@ -285,11 +296,7 @@ case "$scenario" in
     # Any TMPDIR, checkout and build directory, under /mnt (a tmpfs of this test's namespace,
     # unless the test's own folders are already there) among them: every run passes, and
     # nothing there is made, changed or removed.
-    base=/mnt
-    case "$source/:$build/:$work/" in
-      /mnt/* | */:/mnt/*) base=$work/mnt ;;
-      *) mount -t tmpfs test_mnt /mnt ;;
-    esac
+    mnt_base
     make_checkout "$base/checkout"
     copy_programs "$base/build"
     mkdir -p "$base/scratch" "$base/with space/tmp" "$base/rel/tmp" "$base/checkout/tmp" \
@@ -413,6 +420,21 @@ UNSHARE
     mkdir -p "$root$work/tmp"
     interrupt_runs 6 "$root$work/tmp" env TMPDIR="$work/tmp" chroot "$root" \
       "$fixed/run_benches.sh" --prebuilt "$work/build"
+    ;;
+
+  sandbox_under_mnt)
+    # The program tests' sandbox, which shares the job's code for a private root, with the
+    # program and the file it places under /mnt: its root hides neither.
+    mnt_base
+    mkdir -p "$base/programs"
+    cp "$build/digital_logic/gates/or/sim/tavisk" "$base/programs/"
+    cp "$source/digital_logic/gates/or/sim/data/or_gate_vectors.txt" "$base/vectors.txt"
+    status=0
+    "$source/tests/programs/sandbox_run.sh" \
+      "$fixed/digital_logic/gates/or/sim/data/or_gate_vectors.txt" "$base/vectors.txt" \
+      "$base/programs/tavisk" > "$work/out" 2>&1 || status=$?
+    [ "$status" -eq 0 ] || fail "exit status $status: $(tail -n 4 "$work/out")"
+    grep -q -x ' *SUCCESS' "$work/out" || fail "no SUCCESS: $(tail -n 4 "$work/out")"
     ;;
 
   dangling_link | other_dir | other_link | checkout_at_fixed_path)
