@@ -20,7 +20,8 @@
 # or removed. The folder is removed on every way out: at the end, on a failure, and on SIGINT,
 # SIGTERM or SIGHUP, after which the run ends by that signal.
 # Every step that runs for long (the build, the programs) runs in a session of its own, which
-# the signal's handler ends and waits for before it removes the folder.
+# the signal's handler ends (with SIGTERM; a second signal sends SIGKILL) and waits for before it
+# removes the folder.
 #
 # Two copies may run at once. The build holds an exclusive lock on .run_benches.lock in the
 # build directory, so a second copy waits for the first
@@ -187,16 +188,20 @@ run_dir=""
 remove_run_dir() {
   [ -z "$run_dir" ] || rm -rf --one-file-system "$run_dir"
 }
+# Ends the running step and waits for it (a second signal ends it at once), removes the run's
+# folder, and ends this script by the signal.
 on_signal() { # SIGNAL
-  local target
-  trap '' INT TERM HUP
-  if [ -n "$child_started" ]; then
-    target=${child:-${!:-}}
-    if [ -n "$target" ]; then
-      kill -TERM -- "-$target" 2> /dev/null || kill -TERM "$target" 2> /dev/null || true
-      wait "$target" 2> /dev/null || true
-    fi
+  local target=""
+  [ -z "$child_started" ] || target=${child:-${!:-}}
+  if [ -n "$target" ]; then
+    trap 'kill -KILL -- "-$target" 2> /dev/null || kill -KILL "$target" 2> /dev/null || true' \
+      INT TERM HUP
+    kill -TERM -- "-$target" 2> /dev/null || kill -TERM "$target" 2> /dev/null || true
+    wait "$target" 2> /dev/null || true
+    # A second signal cuts that wait short: the step, ending now, is waited for once more.
+    ! kill -0 "$target" 2> /dev/null || wait "$target" 2> /dev/null || true
   fi
+  trap '' INT TERM HUP
   remove_run_dir
   trap - "$1" EXIT
   kill -s "$1" "$$"

@@ -150,7 +150,7 @@ expect_empty() { # DIR WHAT
 expect_no_process_left() { # WHAT
   local left
   # The pattern does not match itself, so grep does not find its own command line.
-  left=$(grep -l -E "$work/(checkout|build|tmp|root)" /proc/[0-9]*/cmdline 2> /dev/null || true)
+  left=$(grep -l -E "$work/(bin|checkout|build|tmp|root)" /proc/[0-9]*/cmdline 2> /dev/null || true)
   [ -z "$left" ] || fail "$1 left processes running: $left"
 }
 
@@ -369,6 +369,42 @@ case "$scenario" in
     close_report
     finish_run
     expect_lost "a reader that stops after one line"
+    ;;
+
+  second_signal)
+    # A build that goes on after SIGTERM: a second signal ends it at once, and the run ends by
+    # the first signal, leaving nothing.
+    [ "$fixed" -ef "$source" ] || namespaces_work || skip "no private namespace can be made"
+    make_checkout "$work/checkout"
+    copy_programs "$work/build"
+    mkdir "$work/bin" "$work/tmp"
+    cat > "$work/bin/cmake" << 'CMAKE'
+#!/usr/bin/env bash
+trap 'echo "cmake: going on after SIGTERM"' TERM
+echo "cmake: building"
+while :; do
+  sleep 1000 &
+  wait "$!" || true
+done
+CMAKE
+    chmod +x "$work/bin/cmake"
+    PATH=$work/bin:$PATH TMPDIR=$work/tmp start_run "$work/fifo" "$work/err" \
+      "$work/checkout/run_benches.sh" --build-dir "$work/build"
+    read_until() { # LINE
+      local line
+      while IFS= read -r -u "$run_out" line; do
+        [ "$line" != "$1" ] || return 0
+      done
+      fail "the report ended before \"$1\""
+    }
+    read_until "cmake: building"
+    kill -s INT -- "-$run_pid"
+    read_until "cmake: going on after SIGTERM"
+    kill -s INT -- "-$run_pid"
+    finish_run
+    [ "$run_status" -eq 130 ] || fail "exit status $run_status, expected 130: $(cat "$work/err")"
+    expect_empty "$work/tmp" "the run"
+    expect_no_process_left "the run"
     ;;
 
   internal_step)
