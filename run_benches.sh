@@ -214,6 +214,12 @@ case "$#:${1:-}" in
   0:) ;;
   2:--build-dir) build=$(cd "$2" && pwd -P) build_it=dir ;;
   2:--prebuilt) build=$(cd "$2" && pwd -P) build_it="" ;;
+  *:--in-namespace)
+    # The step inside the private namespace is no option: the outer step hands it to bash in
+    # the namespace it made. Asked for here, it changes nothing.
+    echo "run_benches: the namespace step runs only in the run's own namespace; nothing changed" >&2
+    exit 2
+    ;;
   *)
     echo "usage: $0 [--build-dir BUILD_DIR | --prebuilt BUILD_DIR]" >&2
     exit 2

@@ -418,6 +418,8 @@ CMAKE
       TMPDIR=$work/tmp "$source/run_benches.sh" $args > "$work/out" 2>&1 || status=$?
       [ "$status" -eq 2 ] || fail "$args: exit status $status, expected 2"
       [ "$(wc -l < "$work/out")" -eq 1 ] || fail "$args: not one line: $(cat "$work/out")"
+      grep -q "runs only in the run's own namespace" "$work/out" ||
+        fail "$args: the line does not say why: $(cat "$work/out")"
       [ "$(cat /proc/self/mountinfo)" = "$mounts_before" ] || fail "$args: the mounts changed"
       expect_empty "$work/tmp" "$args"
     done
