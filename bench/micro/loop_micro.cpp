@@ -23,12 +23,9 @@
 #include "xnor_gate/xnor_gate.h"
 
 namespace riscv {
-const kernel::binding or_gate_binding{sizeof(or_gate_arch), &or_gate_arch::declare,
-                                      &or_gate_arch::statements, &kernel::empty_configuration};
-const kernel::binding nand_gate_binding{sizeof(nand_gate_arch), &nand_gate_arch::declare,
-                                        &nand_gate_arch::statements, &kernel::empty_configuration};
-const kernel::binding xnor_gate_binding{sizeof(xnor_gate_arch), &xnor_gate_arch::declare,
-                                        &xnor_gate_arch::statements, &kernel::empty_configuration};
+const kernel::binding or_gate_binding = kernel::binding_of<or_gate_arch>();
+const kernel::binding nand_gate_binding = kernel::binding_of<nand_gate_arch>();
+const kernel::binding xnor_gate_binding = kernel::binding_of<xnor_gate_arch>();
 } // namespace riscv
 
 namespace {

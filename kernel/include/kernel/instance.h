@@ -40,6 +40,16 @@ struct binding {
   void (*configure)(instance&);
 };
 
+// The configuration step of every architecture: the design instantiates entities directly
+// and has no configurations, so there is nothing to do.
+void empty_configuration(instance& inst);
+
+// The binding of an entity to its one architecture Arch: Arch is the instance record, and its
+// static declare and statements are the declaration and statement steps.
+template <typename Arch> constexpr binding binding_of() {
+  return {sizeof(Arch), &Arch::declare, &Arch::statements, &empty_configuration};
+}
+
 // The path of an instance in messages: ".top(arch)" then ".label" per level.
 std::string instance_path(const instance& inst);
 

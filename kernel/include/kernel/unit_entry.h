@@ -30,10 +30,6 @@ struct top_unit {
 // configuration steps. Fatal errors propagate to the kernel's main. Returns the top record.
 instance& elaborate_top(const top_unit& top);
 
-// The configuration step of every architecture: the design instantiates entities directly
-// and has no configurations, so there is nothing to do.
-void empty_configuration(instance& inst);
-
 // The instance record of type Record behind its header. A record starts with its instance
 // header and is trivial and standard-layout, so zero-filled storage is a valid record and the
 // header's address is the record's.
