@@ -1,5 +1,5 @@
 // The gates' bindings, defined here as a program's elaboration unit defines them.
-#include "kernel/unit_entry.h"
+#include "kernel/elaboration.h"
 #include "nand_gate/nand_gate.h"
 #include "nor_gate/nor_gate.h"
 #include "not_gate/not_gate.h"

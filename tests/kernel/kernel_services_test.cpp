@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "elaboration_flags.h"
 #include "kernel/elaboration.h"
 #include "kernel/image.h"
 #include "kernel/instance.h"
@@ -96,7 +97,7 @@ TEST(NoSimulator, KernelServiceIsFatalAndNamesTheMissingSimulator) {
 }
 
 TEST(NoSimulator, PackageEntryIsFatalAndLeavesThePackageUnelaborated) {
-  kernel::clear_elaboration_flags_for_testing();
+  test_support::clear_elaboration_flags();
   ASSERT_FALSE(kernel::simulator::exists());
   a_bodies = 0;
   EXPECT_EQ(fatal_message(elaborate_a),

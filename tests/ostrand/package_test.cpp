@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "elaboration_flags.h"
 #include "ieee/numeric_std.h"
 #include "kernel/elaboration.h"
 #include "kernel/messages.h"
@@ -62,7 +63,7 @@ TEST(Elaboration, UnsignedArithmeticElaboratesTextIoAndLogicFirst) {
 }
 
 TEST(Elaboration, OutsideASimulationIsFatalAndNamesTheMissingSimulator) {
-  kernel::clear_elaboration_flags_for_testing();
+  test_support::clear_elaboration_flags();
   ASSERT_FALSE(kernel::simulator::exists());
   try {
     ostrand::elaborate();

@@ -23,9 +23,9 @@ struct logic_signal {
   std_ulogic value() const { return storage; }
   // Writes the initial value into the storage, then creates the signal from it with
   // `resolved`.
-  void create(const kernel::type_info& info, const kernel::instance& owner, std_ulogic initial) {
+  void create(const kernel::type_info& info, const kernel::instance& record, std_ulogic initial) {
     storage = initial;
-    handle = &kernel::sim().create_signal(info, owner, bytes(&storage), &resolved, true);
+    handle = &kernel::sim().create_signal(info, record, bytes(&storage), &resolved, true);
   }
 };
 

@@ -52,7 +52,8 @@ public:
 
   kind form() const { return form_; }
   const type_info& info() const { return *info_; }
-  const instance& owner() const { return *instance_; }
+  // The instance record whose statement the process is.
+  const instance& record() const { return *instance_; }
   // The path used in messages, such as ".pelmora(sim).P0".
   std::string path() const;
   // Place in the process table, from 0.

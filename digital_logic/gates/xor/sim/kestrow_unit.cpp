@@ -1,7 +1,7 @@
 // The elaboration unit of the program kestrow: it binds kestrow, xor_gate, and_gate and
 // nor_gate, supplies the settings descriptor and holds the program's entry.
+#include "kernel/elaboration.h"
 #include "kernel/unit.h"
-#include "kernel/unit_entry.h"
 #include "kestrow.h"
 #include "nor_gate/nor_gate.h"
 #include "testbench/program.h"

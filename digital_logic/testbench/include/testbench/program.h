@@ -4,8 +4,8 @@
 
 #include <string_view>
 
+#include "kernel/elaboration.h"
 #include "kernel/instance.h"
-#include "kernel/unit_entry.h"
 #include "testbench/testbench.h"
 
 namespace work {
