@@ -52,11 +52,10 @@ bool is_plain_shape(std::uint64_t word, std::size_t size) {
 // The codes of the characters at the even places of word that field_bytes selects (its
 // bytes at the fields' places), each plus one in the byte of its place, so that a field left
 // is never 0; 0 when one of them is no logic value (a CR or LF among them included) or there
-// is none. The four places are looked up whether they are fields or not: fewer steps than a
-// loop over the fields.
+// is none. All four even places are looked up, fields or not; field_bytes keeps the fields'.
 [[gnu::always_inline]] inline std::uint64_t plain_codes(std::uint64_t word,
                                                         std::uint64_t field_bytes) {
-  // -1, no logic value, becomes 0. Written out: the compiler keeps a loop of four.
+  // -1, no logic value, becomes 0.
   const auto code_at = [word](unsigned place) {
     return std::uint64_t{static_cast<std::uint8_t>(char_codes[(word >> (8 * place)) & 0xff] + 1)}
            << (8 * place);

@@ -125,9 +125,9 @@ void simulator::run_process(process& p, observer* watcher) {
   p.body_(p.context_);
 }
 
-// Inline: the wait in place runs it once per wait, and the call would cost more than a cycle.
+// The delta cycles of the current time, for run() and for the wait in place alike.
 [[gnu::always_inline]] inline void simulator::settle() {
-  // Set before the run; kept in a register rather than reloaded after every process.
+  // The observer that the cycles start with: set_observer takes effect from the next settle.
   observer* const watcher = observer_;
   while (active_head_ != nullptr) {
     ++delta_;
@@ -181,7 +181,8 @@ process& simulator::take_single_wake() {
 // - it is sensitive to no signal, so the delta cycles run here never run it while it waits;
 // - after the cycles, the only pending wake is its own: a wait that another process started
 //   in them would have joined it in the heap, and the heap's step is run()'s.
-// Otherwise the process suspends and run() does the rest.
+// Otherwise the process suspends and run() does the rest. SimulationCycle's
+// WaitsThatEndInPlaceKeepEveryStep and ASensitiveProcessDoesNotWaitInPlace check both sides.
 bool simulator::wait_in_place(sim_time delay) {
   schedule_resume(delay);
   if (current_process_ != in_place_) return false;

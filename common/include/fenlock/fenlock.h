@@ -31,7 +31,8 @@ extern const kernel::type_info file_reader_t_info;
 //
 // Calls out of order are silent: next_line on a closed reader gives false, get_field without
 // a current line gives all '0', a second open_file is ignored, close_file on a closed reader
-// does nothing. Every operation holds the object's lock for its whole duration.
+// does nothing. Every operation holds the object's lock for its whole duration (or, where
+// the lock is free, does only what holding it would not change).
 class file_reader_t {
 public:
   // Closed, no current line, lock free.

@@ -56,13 +56,14 @@ inline void assign(kernel::signal& s, std_ulogic& slot, std_ulogic v) {
   kernel::sim().assign(s);
 }
 
-// A gate's output: the slot is written on every run, but the kernel is asked only when the
-// value differs from the signal's driving value or its activity must be observed. The values
-// and events are those of always asking.
+// A driver's assignment: the slot is written on every run, but the kernel is asked only when
+// the value differs from the signal's driving value or its activity must be observed. The
+// values and events are those of always asking: BasicGateSettling's
+// UnchangedOutputAsksForNoAssignment and SimulationCycle's
+// AssignmentTakesEffectOneDeltaLaterAndEventsOnlyOnChange check both sides.
 inline void drive_on_change(kernel::simulator& k, kernel::signal& s, std_ulogic& slot,
                             std_ulogic v) {
   slot = v;
-  // The value first: it differs more often than the flag is set, which it never is here.
   if (s.driving() != code(v) || s.activity_observed()) k.assign(s);
 }
 inline void drive_on_change(kernel::signal& s, std_ulogic& slot, std_ulogic v) {

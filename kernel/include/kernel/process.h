@@ -67,8 +67,8 @@ private:
   friend class simulator;
   friend struct wait_forever_awaiter;
   // What running the process calls: for a sensitized one its routine and the instance record,
-  // for one with waits the kernel's resumption of its frame and the process itself. One call
-  // either way, without a test of the kind.
+  // for one with waits the kernel's resumption of its frame and the process itself, so that
+  // the kernel runs both kinds the same way.
   process_body body_ = nullptr;
   void* context_ = nullptr;
   kind form_ = kind::sensitized;

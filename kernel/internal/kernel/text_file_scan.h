@@ -34,8 +34,9 @@ inline std::size_t first_line_end(std::uint64_t word) {
 
 // A short line is one of at most 7 characters ended by a LF, with at least one more byte after
 // it in the buffer. Taking one leaves the file and the line as read_line would: the line
-// borrows the same characters and the file stands at the same place. LineScan's tests read
-// files both ways and compare.
+// borrows the same characters and the file stands at the same place. LineScan's
+// TheShortLineFastPathAgreesWithASplitterAcrossBufferLoads and
+// TheShortLineFastPathLeavesEveryOtherLineToReadLine read files both ways and compare.
 class text_file_scan {
 public:
   // The eight bytes from the next unread one, in memory order, when at least nine are in the
