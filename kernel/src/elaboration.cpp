@@ -37,6 +37,11 @@ void simulator::register_top(std::size_t package_capacity, const type_info& arch
 }
 
 void simulator::register_package(const type_info& package) {
+  // The package table comes with the top: without one, the table is not full but missing.
+  if (top_ == nullptr) {
+    fatal("no top: package " + std::string(package.name) +
+          " was registered before the design's top");
+  }
   if (packages_.size() >= package_capacity_) {
     fatal("package table full: no slot left for package " + std::string(package.name));
   }
@@ -44,6 +49,7 @@ void simulator::register_package(const type_info& package) {
 }
 
 void simulator::apply_top_generics() {
+  if (top_ == nullptr) fatal("no top: top generics were applied before the design's top");
   for (const std::string& o : generic_overrides_) {
     const std::string name = o.substr(0, o.find('='));
     // No top entity of this design has generics, so no name can be found.
@@ -102,6 +108,9 @@ elaboration_flag::elaboration_flag() : next_(first()) {
 
 void elaboration_flag::require_simulator() {
   if (!simulator::exists()) fatal("no simulator: a package was elaborated outside a simulation");
+  if (simulator::current().top() == nullptr) {
+    fatal("no top: a package was elaborated before the design's top was registered");
+  }
 }
 
 } // namespace kernel

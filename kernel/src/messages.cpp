@@ -22,6 +22,9 @@ std::string_view severity_name(severity s) {
 }
 } // namespace
 
+// The place comes as the caller gives it. The library's own reports give source_loc::here:
+// the file and line of the report statement and column 1, because compilers count a call's
+// column differently and a report line must not depend on the compiler that built it.
 void report(source_loc where, report_kind kind, severity level, std::string_view message) {
   const sim_time now = simulator::exists() ? sim().now() : 0;
   std::string text;

@@ -13,6 +13,22 @@ namespace kernel {
 // Constant-initialised: it is ready before any other object's initialisation could write.
 constinit output_stream the_standard_output;
 
+namespace {
+
+// At every normal end of the program, a return from main or a call of exit, in a simulation
+// or not, what is buffered is written out, as the end of a run writes it. A write that fails
+// then makes the exit status 1, as a failed write does in a run. The fatal path has written
+// or dropped its lines already, and a signal's handler ends the program without coming here.
+struct flush_at_exit {
+  ~flush_at_exit() {
+    // With nothing buffered, nothing is written.
+    if (!the_standard_output.try_flush()) ::_exit(1);
+  }
+};
+flush_at_exit flush_at_exit_object;
+
+} // namespace
+
 // How a signal ends the program on a whole line.
 //
 // The main code changes the buffer in two ways only: it appends bytes past used_ and then

@@ -110,9 +110,18 @@ void text_file::read_line(line& l) {
   const char* const start = buffer_ + begin_;
   const std::size_t length = line_length(start, end_ - begin_);
   if (length == end_ - begin_) return read_long_line(l);
-  const bool cr = start[length] == '\r';
   begin_ += length + 1;
-  if (cr && begin_ < end_ && buffer_[begin_] == '\n') ++begin_;
+  // A CR that is the load's last byte: whether a LF follows is known only from the next load.
+  // A CR with a byte after it here takes that byte only when it is a LF, so that a CR LF
+  // ending the load leaves the next load's first line, empty or not, untouched.
+  bool cr_ends_load = false;
+  if (start[length] == '\r') {
+    if (begin_ == end_) {
+      cr_ends_load = true;
+    } else if (buffer_[begin_] == '\n') {
+      ++begin_;
+    }
+  }
   if (begin_ < end_) {
     l.borrow(start, length);
     return;
@@ -120,7 +129,7 @@ void text_file::read_line(line& l) {
   // The line ends the buffer load. The next load overwrites the buffer, and at_end makes
   // it (as does a CR's look for its LF here), so the line keeps its own copy.
   l.assign(std::string_view(start, length));
-  if (cr) take_lf_after_cr();
+  if (cr_ends_load) take_lf_after_cr();
 }
 
 void text_file::read_long_line(line& l) {

@@ -165,8 +165,8 @@ TEST_F(StdLogicTextio, ReportLinesNameTheirPlaceInTheSourceTree) {
     EXPECT_NE(r.file.front(), '/');
     EXPECT_EQ(r.when, "@0ms");
   }
-  // file:line:column with a line and a column that are numbers.
-  const std::regex head("^ieee/src/std_logic_textio\\.cpp:[0-9]+:[0-9]+:@0ms:\\((report|assertion) "
+  // file:line:column with a line that is a number and column 1, whichever compiler built it.
+  const std::regex head("^ieee/src/std_logic_textio\\.cpp:[0-9]+:1:@0ms:\\((report|assertion) "
                         "error\\): ");
   EXPECT_TRUE(std::regex_search(lines[0], head)) << lines[0];
   EXPECT_TRUE(std::regex_search(lines[1], head)) << lines[1];

@@ -164,33 +164,46 @@ template <typename Body> std::pair<std::string, int> in_child(Body body, int pip
 struct held_case {
   const char* name;
   int signal;
-  std::size_t lines;     // whole lines written before the signal; many flush on the way
-  bool begun;            // a line begun with write, not ended
-  bool room_uncommitted; // bytes put in the buffer's room without a commit
+  std::size_t lines; // whole lines written before the signal; many flush on the way
+  bool begun;        // a line begun with write, not ended
+  // Lines written out before, left in the buffer past the bytes it holds, as a write that is
+  // copied but not yet counted leaves them.
+  bool stale_past_end;
 };
 
 const held_case held_cases[] = {
     {"TermWithLinesInTheBufferOnly", SIGTERM, 100, false, false},
     {"IntAfterManyWrites", SIGINT, 6000, false, false},
     {"HupWithALineBegun", SIGHUP, 6000, true, false},
-    {"TermWithRoomNotCommitted", SIGTERM, 3000, false, true},
+    {"TermWithStaleBytesPastTheEnd", SIGTERM, 30, false, true},
     {"TermWithNothingHeld", SIGTERM, 0, true, true},
 };
 
 class SignalEndsOnAWholeLine : public ::testing::TestWithParam<held_case> {};
 
-// Every whole line committed before the signal comes out, exactly once, and nothing else; the
+std::string stale_line(std::size_t i) {
+  return "written out before " + std::to_string(i) + " " + std::string(60, 's');
+}
+
+// Every whole line held before the signal comes out, exactly once, and nothing else; the
 // status is the signal's.
 TEST_P(SignalEndsOnAWholeLine, WritesTheWholeLinesHeldAndNoMore) {
   const held_case& c = GetParam();
+  constexpr std::size_t stale_lines = 200;
   const auto [out, status] = in_child([&] {
     kernel::output_stream& s = kernel::standard_output();
+    if (c.stale_past_end) {
+      for (std::size_t i = 0; i < stale_lines; ++i) s.write_line(stale_line(i));
+      s.flush();
+    }
     for (std::size_t i = 0; i < c.lines; ++i) s.write_line(numbered_line(i));
     if (c.begun) s.write("a line without its end");
-    if (c.room_uncommitted) std::memcpy(s.room(8), "pending\n", 8);
     ::raise(c.signal);
   });
   std::string expected;
+  for (std::size_t i = 0; c.stale_past_end && i < stale_lines; ++i) {
+    expected += stale_line(i) + '\n';
+  }
   for (std::size_t i = 0; i < c.lines; ++i) expected += numbered_line(i) + '\n';
   EXPECT_EQ(out, expected);
   ASSERT_TRUE(WIFSIGNALED(status));

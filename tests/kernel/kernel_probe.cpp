@@ -45,6 +45,9 @@ kernel::task body() {
     kernel::bound_check_failure("/code/x", 664);
   } else if (what == "null") {
     kernel::null_access();
+  } else if (what == "exit") {
+    kernel::standard_output().write_line("leaving");
+    std::exit(0);
   }
   kernel::standard_output().write_line("finished");
   co_await kernel::wait_forever();

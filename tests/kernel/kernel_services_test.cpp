@@ -108,6 +108,35 @@ TEST(NoSimulator, PackageEntryIsFatalAndLeavesThePackageUnelaborated) {
   EXPECT_FALSE(flag_b.is_set());
 }
 
+// A simulator without a top: the services that need one are fatal and name the top.
+TEST(NoTop, PackageEntryIsFatalNamesTheMissingTopAndLeavesThePackageUnelaborated) {
+  test_support::clear_elaboration_flags();
+  kernel::simulator s;
+  a_bodies = 0;
+  EXPECT_EQ(fatal_message(elaborate_a),
+            "no top: a package was elaborated before the design's top was registered");
+  EXPECT_EQ(a_bodies, 0);
+  EXPECT_FALSE(flag_a.is_set());
+  EXPECT_TRUE(s.packages().empty());
+  // Once a top is registered, the same entry elaborates the package.
+  kernel::instance top{};
+  static const kernel::type_info arch{kernel::info_kind::architecture, "sim"};
+  s.register_top(2, arch, top);
+  elaborate_a();
+  EXPECT_EQ(a_bodies, 1);
+  EXPECT_EQ(s.packages().size(), 2u);
+  test_support::clear_elaboration_flags();
+}
+
+TEST(NoTop, ServicesOfTheTopAreFatalAndNameTheMissingTop) {
+  kernel::simulator s;
+  EXPECT_EQ(fatal_message([&] { s.register_package(pkg_a); }),
+            "no top: package a was registered before the design's top");
+  EXPECT_EQ(fatal_message([&] { s.apply_top_generics(); }),
+            "no top: top generics were applied before the design's top");
+  EXPECT_TRUE(s.packages().empty());
+}
+
 TEST(PackageTable, RegistrationPastItsCapacityIsFatal) {
   test_support::fresh_kernel fk(1);
   fk.sim().register_package(pkg_a);
@@ -194,31 +223,6 @@ TEST(ProtectedLock, ReentrantForItsHolderAndAnInternalErrorForAnother) {
   fk.sim().run();
   EXPECT_TRUE(second_failed);
   EXPECT_FALSE(shared.held());
-}
-
-// Room in the output buffer is given exactly while the bytes fit, never for more than it
-// holds, and what is written there and committed comes out in order with the rest.
-TEST(OutputStream, RoomIsGivenOnlyForBytesThatFit) {
-  test_support::output_capture out;
-  kernel::output_stream& s = kernel::standard_output();
-  constexpr std::size_t capacity = kernel::output_stream::capacity;
-  EXPECT_NE(s.room(capacity), nullptr);
-  EXPECT_EQ(s.room(capacity + 1), nullptr);
-  EXPECT_EQ(s.room(SIZE_MAX), nullptr);
-  const std::string head(capacity - 48, 'a');
-  s.write(head);
-  EXPECT_NE(s.room(48), nullptr);
-  EXPECT_EQ(s.room(49), nullptr);
-  EXPECT_EQ(s.room(SIZE_MAX - capacity + 49), nullptr);
-  char* const room = s.room(48);
-  ASSERT_NE(room, nullptr);
-  const std::string committed(39, 'c');
-  std::memcpy(room, (committed + std::string(9, 'x')).data(), 48);
-  s.commit(39);
-  EXPECT_EQ(s.room(10), nullptr); // 9 bytes are left
-  EXPECT_NE(s.room(9), nullptr);
-  s.write("!");
-  EXPECT_EQ(out.text(), head + committed + "!");
 }
 
 } // namespace

@@ -12,6 +12,7 @@ using test_support::run_child;
 
 const std::string probe = KERNEL_PROBE_PATH;
 const std::string bad_settings = PROBE_BAD_SETTINGS_PATH;
+const std::string exit_probe = EXIT_PROBE_PATH;
 
 struct probe_case {
   const char* scenario;
@@ -66,6 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "started\n$NULL access dereferenced\nin process .probe(sim).P0\n"
                    "$simulation failed\n",
                    1},
+        probe_case{"exit", "started\nleaving\n", 0},
         probe_case{"elaboration", "$broken during elaboration\n$error during elaboration\n", 1},
         probe_case{"elaboration-open",
                    "$cannot open file \"/nonexistent\"\n$error during elaboration\n", 1}),
@@ -114,6 +116,36 @@ TEST(Settings, AUnitBuiltForOtherWidthsIsRefusedBeforeItsEntryRuns) {
   EXPECT_EQ(r.out.find("elaborated"), std::string::npos);
   EXPECT_NE(r.out.find("integer 64 bits"), std::string::npos) << r.out;
   EXPECT_EQ(r.exit_status, 1);
+}
+
+// A main of its own that never flushes: every line it wrote through the standard output comes
+// out, in order, however the program ends normally.
+TEST(StandardOutput, EveryLineWrittenReachesTheFileAtEveryNormalEnd) {
+  std::string many;
+  for (int i = 0; i < 5000; ++i) many += "line " + std::to_string(i) + " of many\n";
+  const struct {
+    const char* how;
+    std::string out;
+    int exit_status;
+  } cases[] = {
+      {"return", "hello\n", 0},
+      {"exit", "hello\n", 3},
+      {"report", "src/outside.cpp:5:1:@0ms:(report warning): no simulation here\n", 0},
+      {"many", many, 0},
+      {"run-then-return", "in the run\nrun over\nafter the run\n", 0},
+      {"exit-in-run", "in the run\n", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    const auto r = run_child({exit_probe, c.how});
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exit_status, c.exit_status);
+  }
+  // Written at the end and failed: the status says so.
+  const auto full = run_child({"/bin/sh", "-c", "exec \"$0\" return > /dev/full", exit_probe});
+  EXPECT_EQ(full.exit_status, 1);
+  EXPECT_EQ(full.err, "");
 }
 
 TEST(StandardOutput, FailedWriteIsFatalWithStatusOne) {

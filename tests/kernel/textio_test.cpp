@@ -65,6 +65,68 @@ TEST(TextFile, LinesAcrossTheReadBuffer) {
   test_support::remove_temp_files();
 }
 
+// The lines of content as LF, CR LF and a lone CR end them, split one byte at a time.
+lines split_plainly(const std::string& content) {
+  lines result;
+  std::string current;
+  for (std::size_t i = 0; i < content.size(); ++i) {
+    const char c = content[i];
+    if (c != '\n' && c != '\r') {
+      current += c;
+      continue;
+    }
+    result.push_back(current);
+    current.clear();
+    if (c == '\r' && i + 1 < content.size() && content[i + 1] == '\n') ++i;
+  }
+  if (!current.empty()) result.push_back(current);
+  return result;
+}
+
+// Text of exactly size bytes whose last line has no line end yet: one line, or lines of 99
+// characters and a last one of 1 to 100.
+std::string text_of(std::size_t size, bool one_line) {
+  if (one_line) return std::string(size, 'y');
+  std::string text;
+  while (text.size() + 100 < size) text += std::string(99, 'a') + '\n';
+  return text + std::string(size - text.size(), 'b');
+}
+
+// Every line end kind at and around the end of the first and the second buffer load, then an
+// empty line of each kind (or none), then one more line: the file gives every line, the empty
+// one too, exactly as a plain split does.
+TEST(TextFile, EveryLineEndAtAndAroundEachLoadsEnd) {
+  const char* const ends[] = {"\n", "\r\n", "\r"};
+  const char* const empty_lines[] = {"", "\n", "\r\n", "\r"};
+  for (const std::size_t load_end : {std::size_t{65536}, std::size_t{131072}}) {
+    for (std::size_t at = load_end - 3; at <= load_end + 2; ++at) {
+      for (const bool one_line : {true, false}) {
+        for (const char* end : ends) {
+          for (const char* empty : empty_lines) {
+            // The line end's first byte is at offset at.
+            const std::string content = text_of(at, one_line) + end + empty + "last\n";
+            SCOPED_TRACE(::testing::Message()
+                         << "line end at " << at << (one_line ? " after one line" : "") << ", end "
+                         << ::testing::PrintToString(std::string(end)) << ", then "
+                         << ::testing::PrintToString(std::string(empty)));
+            EXPECT_EQ(read_all(content), split_plainly(content));
+          }
+        }
+      }
+    }
+  }
+  test_support::remove_temp_files();
+}
+
+TEST(TextFile, CrLfEndingTheLoadKeepsTheEmptyLineAfterIt) {
+  // The CR is the load's last byte but one, its LF the last; the next load starts with an
+  // empty line.
+  const std::string head(65534, 'y');
+  EXPECT_EQ(read_all(head + "\r\n\nlast\n"), (lines{head, "", "last"}));
+  EXPECT_EQ(split_plainly(head + "\r\n\nlast\n"), (lines{head, "", "last"}));
+  test_support::remove_temp_files();
+}
+
 TEST(TextFile, AtEndLooksWithoutTakingAndReopenStartsOver) {
   kernel::text_file f;
   const std::string path = test_support::write_temp_file("one\ntwo");

@@ -30,9 +30,9 @@ index_range descending(std::size_t length) {
 }
 
 // Report lines of the arithmetic with their location cut off, which must name the
-// arithmetic's own source as "file:line:column"; other lines are kept whole.
+// arithmetic's own source as "file:line:1"; other lines are kept whole.
 std::string without_location(const std::string& text) {
-  static const std::regex located(R"(ieee/src/numeric_std\.cpp:[0-9]+:[0-9]+(:@.*))");
+  static const std::regex located(R"(ieee/src/numeric_std\.cpp:[0-9]+:1(:@.*))");
   std::string result;
   std::size_t start = 0;
   while (start < text.size()) {

@@ -73,6 +73,21 @@ TEST(Elaboration, OutsideASimulationIsFatalAndNamesTheMissingSimulator) {
   }
 }
 
+// A simulator but no top: the message names the missing top, not a full package table, and
+// no package is registered.
+TEST(Elaboration, WithoutATopIsFatalAndNamesTheMissingTop) {
+  test_support::clear_elaboration_flags();
+  kernel::simulator s;
+  try {
+    ostrand::elaborate();
+    FAIL() << "elaborated without a top";
+  } catch (const kernel::fatal_error& e) {
+    EXPECT_STREQ(e.what(),
+                 "no top: a package was elaborated before the design's top was registered");
+  }
+  EXPECT_TRUE(s.packages().empty());
+}
+
 TEST(Elaboration, RegistersThePackageItDescribes) {
   test_support::fresh_kernel k;
   ostrand::elaborate();

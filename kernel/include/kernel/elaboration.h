@@ -54,7 +54,8 @@ public:
   elaboration_flag& operator=(const elaboration_flag&) = delete;
   // True when the package is elaborated or being elaborated; otherwise sets the flag and
   // returns false, so the caller goes on to elaborate the package. A package elaborates into
-  // the current simulator: with none, a fatal error, and the flag stays clear.
+  // the current simulator's design: with no simulator, or no top registered in it, a fatal
+  // error that names what is missing, and the flag stays clear.
   bool test_and_set() {
     if (set_) return true;
     require_simulator();

@@ -30,13 +30,19 @@ struct source_loc {
   std::string_view file;
   std::uint32_t line;
   std::uint32_t column;
+  // The place of the call as report lines name it: the file and the line of the call, and
+  // column 1, the line's start, whichever column the call begins at. A report line is the
+  // same bytes whichever compiler built the program, and compilers agree on a call's file and
+  // line but count its column differently (g++ from the call's opening parenthesis, clang
+  // from the start of the call expression), so the column is not taken from them.
   static constexpr source_loc here(source_location l = source_location::current()) {
-    return {l.file_name(), l.line(), l.column()};
+    return {l.file_name(), l.line(), 1};
   }
 };
 
-// Prints "file:line:column:@time:(kind severity): message" on standard output. Severity
-// failure then ends the run.
+// Prints "file:line:column:@time:(kind severity): message" on standard output, the place as
+// where gives it (source_loc::here for the library's own reports). Severity failure then ends
+// the run.
 void report(source_loc where, report_kind kind, severity level, std::string_view message);
 
 // The fatal errors the design can raise.

@@ -32,18 +32,6 @@ public:
     }
     write_line_slow(text);
   }
-  // Room for size bytes that write would take without making room, or null when they do not
-  // fit. The caller writes its bytes there, then calls commit with how many it wrote (at most
-  // size): the same as write with those bytes. Commit whole lines: a signal's handler writes
-  // out only what is committed and ends in a LF.
-  char* room(std::size_t size) noexcept {
-    const std::size_t used = used_.load(std::memory_order_relaxed);
-    // Written so that for a constant size only the bytes used are compared.
-    return size <= capacity && used <= capacity - size ? buffer_ + used : nullptr;
-  }
-  void commit(std::size_t size) noexcept {
-    used_.store(used_.load(std::memory_order_relaxed) + size, std::memory_order_release);
-  }
   // Writes out all that is buffered. Raises "text_write failed" on a failed write.
   void flush();
   // Writes out all that is buffered and reports success; never raises. Used on the way out.

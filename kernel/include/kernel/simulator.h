@@ -57,12 +57,15 @@ public:
     return obj;
   }
   void register_top(std::size_t package_capacity, const type_info& arch, instance& top);
+  // Adds the package to the table that register_top gave. Before a top, or past the table's
+  // capacity, a fatal error that says which.
   void register_package(const type_info& package);
   // Generic overrides from the command line, as NAME=VALUE; applied by apply_top_generics.
   void set_generic_overrides(std::vector<std::string> overrides) {
     generic_overrides_ = std::move(overrides);
   }
-  // Applies the overrides to the top. No top has generics: any override is a fatal error.
+  // Applies the overrides to the top. No top has generics: any override is a fatal error, and
+  // so is a call before a top is registered.
   void apply_top_generics();
   // one_passes: resolve gives the value of a sole driver unchanged, so the kernel need not
   // call it for a signal with one driver.
