@@ -21,3 +21,22 @@ bind_system_dirs() {
     fi
   done
 }
+
+# root_mount_point PATH...: prints a directory to mount a new root's tmpfs over, in a private
+# mount namespace, that holds none of the PATHs (absolute, without links) that the root is made
+# from: the first of /mnt, /media, /srv, /opt and /run that holds none of them. Fails when each
+# holds one.
+root_mount_point() {
+  for rmp_dir in /mnt /media /srv /opt /run; do
+    [ -d "$rmp_dir" ] && [ ! -L "$rmp_dir" ] || continue
+    rmp_free=yes
+    for rmp_path in "$@"; do
+      case "$rmp_path/" in "$rmp_dir"/*) rmp_free="" ;; esac
+    done
+    if [ -n "$rmp_free" ]; then
+      echo "$rmp_dir"
+      return 0
+    fi
+  done
+  return 1
+}

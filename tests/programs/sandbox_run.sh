@@ -27,11 +27,19 @@ dest=$1 source=$2 program=$3
 shift 3
 . "$(dirname "$0")/../../tools/system_root.sh"
 
-# A new root on a tmpfs mounted over /mnt, which only this namespace sees.
-root=/mnt
+progdir=$(dirname "$(readlink -f "$program")")
+case "$source" in
+  -none | -dir | -dangling | -unreadable | -read-error) source_path="" ;;
+  *) source_path=$(readlink -f "$source") ;;
+esac
+# A new root on a tmpfs mounted over a directory that holds neither the program nor the file to
+# place (which it would hide), and which only this namespace sees.
+if ! root=$(root_mount_point "$progdir" "$source_path"); then
+  echo "$0: found no directory to mount a private root over" >&2
+  exit 2
+fi
 mount -t tmpfs sandbox "$root"
 bind_system_dirs "$root" usr etc dev proc tmp
-progdir=$(dirname "$(readlink -f "$program")")
 mkdir -p "$root$progdir"
 mount --bind "$progdir" "$root$progdir"
 program="$progdir/$(basename "$program")"
