@@ -70,8 +70,10 @@ endforeach()
 
 # The tree's header folders serve the build alone: an installed target's headers lie in the
 # package's folder, which install(TARGETS ... INCLUDES DESTINATION) below names, so each
-# target's include directories become build-only (an install-only one is dropped), and the
-# headers in them go to the package's folder with their paths below it.
+# target's include directories become build-only (an install-only one is dropped). The headers
+# of a plain include directory and of a build-only one named include go to the package's folder
+# with their paths below it; any other build-only directory (such as a folder internal/ of
+# what modules share in the tree alone) is never installed.
 set(header_dirs "")
 foreach(t ${linked})
   get_target_property(dirs ${t} INTERFACE_INCLUDE_DIRECTORIES)
@@ -82,11 +84,16 @@ foreach(t ${linked})
   foreach(dir ${dirs})
     if(dir MATCHES "^\\$<BUILD_INTERFACE:([^$<>]+)>$")
       set(dir ${CMAKE_MATCH_1})
+      get_filename_component(name ${dir} NAME)
+      if(name STREQUAL "include")
+        list(APPEND header_dirs ${dir})
+      endif()
     elseif(dir MATCHES "^\\$<")
       continue()
+    else()
+      list(APPEND header_dirs ${dir})
     endif()
     list(APPEND build_dirs "$<BUILD_INTERFACE:${dir}>")
-    list(APPEND header_dirs ${dir})
   endforeach()
   set_target_properties(${t} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${build_dirs}")
 endforeach()

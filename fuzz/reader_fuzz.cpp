@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fenlock/fenlock.h"
+#include "fenlock/file_reader_inspector.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -117,10 +118,10 @@ struct file_holder {
 };
 
 template <typename Describe>
-void check_state(const fenlock::file_reader_t& reader, const reader_model& model, Describe after) {
-  fuzz::check(reader.is_open() == model.is_open(),
+void check_state(fenlock::file_reader_t& reader, const reader_model& model, Describe after) {
+  fuzz::check(fenlock::file_reader_inspector::is_open(reader) == model.is_open(),
               [&] { return std::string(after() + ": open state"); });
-  const kernel::line* l = reader.current_line();
+  const kernel::line* l = fenlock::file_reader_inspector::current_line(reader);
   const auto& m = model.current_line();
   fuzz::check((l != nullptr) == m.has_value(),
               [&] { return std::string(after() + ": has a current line"); });
@@ -130,7 +131,7 @@ void check_state(const fenlock::file_reader_t& reader, const reader_model& model
                          "\", expected \"" + *m + "\"");
     });
   }
-  fuzz::check(!reader.lock().held(),
+  fuzz::check(!fenlock::file_reader_inspector::lock(reader).held(),
               [&] { return std::string(after() + ": the lock is free between calls"); });
 }
 

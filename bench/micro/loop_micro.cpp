@@ -11,24 +11,21 @@
 #include <unistd.h>
 
 #include "counting_new.h"
+#include "elaboration_flags.h"
 #include "fenlock/fenlock.h"
 #include "ieee/logic_signal.h"
 #include "kernel/elaboration.h"
 #include "kernel/output.h"
 #include "kernel/simulator.h"
-#include "kernel/unit_entry.h"
 #include "nand_gate/nand_gate.h"
 #include "or_gate/or_gate.h"
 #include "ostrand/ostrand.h"
 #include "xnor_gate/xnor_gate.h"
 
 namespace riscv {
-const kernel::binding or_gate_binding{sizeof(or_gate_arch), &or_gate_arch::declare,
-                                      &or_gate_arch::statements, &kernel::empty_configuration};
-const kernel::binding nand_gate_binding{sizeof(nand_gate_arch), &nand_gate_arch::declare,
-                                        &nand_gate_arch::statements, &kernel::empty_configuration};
-const kernel::binding xnor_gate_binding{sizeof(xnor_gate_arch), &xnor_gate_arch::declare,
-                                        &xnor_gate_arch::statements, &kernel::empty_configuration};
+const kernel::binding or_gate_binding = kernel::binding_of<or_gate_arch>();
+const kernel::binding nand_gate_binding = kernel::binding_of<nand_gate_arch>();
+const kernel::binding xnor_gate_binding = kernel::binding_of<xnor_gate_arch>();
 } // namespace riscv
 
 namespace {
@@ -85,7 +82,7 @@ enum class dut_kind { none, or_gate, xnor_gate };
 class micro_top {
 public:
   explicit micro_top(dut_kind kind) {
-    kernel::clear_elaboration_flags_for_testing();
+    test_support::clear_elaboration_flags();
     auto* head = static_cast<kernel::instance*>(sim_.allocate_zeroed(sizeof(top_record)));
     head->info = &top_arch;
     sim_.register_top(16, top_arch, *head);

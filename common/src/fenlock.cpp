@@ -1,12 +1,14 @@
 #include "fenlock/fenlock.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 
 #include "ieee/std_logic_textio.h"
 #include "kernel/elaboration.h"
 #include "kernel/simulator.h"
+#include "kernel/text_file_scan.h"
 
 namespace fenlock {
 
@@ -18,18 +20,26 @@ constexpr char comment_mark = '#';
 bool is_blank(char c) {
   return c == ' ' || c == '\t';
 }
-bool ends_field(char c) {
-  return is_blank(c) || c == comment_mark;
-}
 
 void skip_blanks(kernel::line& l) {
   while (!l.empty() && is_blank(l.front())) l.take();
 }
 
-// The line scan. A plain line is one of single logic-value characters, each but the last
-// followed by one space, such as "1 0 1", of at most 7 characters and ended by a LF: every
-// field is then one character, decoded when the line is read. word holds the line and its LF,
-// as peek_word gives them.
+// Per byte: the code of the logic-value character (upper case only), or -1; ieee::from_char
+// in one look-up.
+constexpr std::array<std::int8_t, 256> char_codes = [] {
+  std::array<std::int8_t, 256> t{};
+  for (std::size_t c = 0; c < t.size(); ++c) {
+    const auto v = ieee::from_char(static_cast<char>(c));
+    t[c] = v ? static_cast<std::int8_t>(ieee::code(*v)) : std::int8_t{-1};
+  }
+  return t;
+}();
+
+// The pieces of the line scan (file_reader_t::scanner). A plain line is one of single
+// logic-value characters, each but the last followed by one space, such as "1 0 1", of at most
+// 7 characters and ended by a LF: every field is then one character, decoded when the line is
+// read. word holds the line and its LF, as text_file_scan::peek_word gives them.
 constexpr std::uint64_t odd_bytes = 0xFF00FF00FF00FF00ULL;
 constexpr std::uint64_t spaces = 0x2020202020202020ULL;
 
@@ -42,14 +52,12 @@ bool is_plain_shape(std::uint64_t word, std::size_t size) {
 // The codes of the characters at the even places of word that field_bytes selects (its
 // bytes at the fields' places), each plus one in the byte of its place, so that a field left
 // is never 0; 0 when one of them is no logic value (a CR or LF among them included) or there
-// is none. The four places are looked up whether they are fields or not: fewer steps than a
-// loop over the fields.
+// is none. All four even places are looked up, fields or not; field_bytes keeps the fields'.
 [[gnu::always_inline]] inline std::uint64_t plain_codes(std::uint64_t word,
                                                         std::uint64_t field_bytes) {
-  // -1, no logic value, becomes 0. Written out: the compiler keeps a loop of four.
+  // -1, no logic value, becomes 0.
   const auto code_at = [word](unsigned place) {
-    return std::uint64_t{
-               static_cast<std::uint8_t>(ieee::char_codes[(word >> (8 * place)) & 0xff] + 1)}
+    return std::uint64_t{static_cast<std::uint8_t>(char_codes[(word >> (8 * place)) & 0xff] + 1)}
            << (8 * place);
   };
   std::uint64_t codes = code_at(0) | code_at(2) | code_at(4) | code_at(6);
@@ -63,21 +71,6 @@ bool is_plain_shape(std::uint64_t word, std::size_t size) {
 // The bytes of the fields' places of a line of size characters (at most 7).
 std::uint64_t field_bytes(std::size_t size) {
   return ~odd_bytes & ((std::uint64_t{1} << (8 * size)) - 1);
-}
-
-// A field of one logic-value character, after at most one blank, into one element: READ
-// takes just that character and reports nothing. false, and l untouched, for any other field.
-bool take_one_character(kernel::line& l, ieee::std_ulogic& value) {
-  const std::string_view rest = l.view();
-  // More blanks before the field, and the general path skips them.
-  const std::size_t at = rest.size() > 1 && is_blank(rest[0]) ? 1 : 0;
-  const std::size_t next = at + 1;
-  if (next > rest.size()) return false;
-  const std::int8_t code = ieee::char_codes[static_cast<unsigned char>(rest[at])];
-  if (code < 0 || (next < rest.size() && !ends_field(rest[next]))) return false;
-  l.skip(next);
-  value = static_cast<ieee::std_ulogic>(code);
-  return true;
 }
 
 const kernel::type_info* const package_children[] = {&file_reader_t_info};
@@ -116,77 +109,94 @@ void file_reader_t::open_file(std::string_view path) {
   is_open_ = true;
 }
 
-void file_reader_t::next_line(bool& valid) {
-  // The common data line, without the lock: with the lock free and nothing here that can fail
-  // or call out, taking and leaving the lock would change nothing anyone can see. A closed
-  // reader's file has nothing in its buffer, so peek_word fails for it.
-  std::uint64_t word;
-  if (lock_.depth() == 0 && text_file_.peek_word(word)) {
-    // Most lines of a file have the shape of the last plain line: one look at the blanks, the
-    // LF and fields that are all '0' or '1', and the fields decode at once.
-    if (((word | shape_.low_bits) & shape_.binary_mask) == shape_.binary_bits) {
-      text_file_.take_short_line(current_line_, shape_.size);
-      take_plain_line((word & shape_.fields) - shape_.binary_offset);
-      valid = true;
-      return;
-    }
-    if ((word & shape_.mask) == shape_.bits) {
-      if (const std::uint64_t codes = plain_codes(word, shape_.fields); codes != 0) {
-        text_file_.take_short_line(current_line_, shape_.size);
-        take_plain_line(codes);
+// The line scan: a data line that the buffer shows whole within eight bytes, and the fields
+// of a plain one, without the lock and without the general path's steps. It keeps everything
+// equal to the general path: a line it takes is what read_line gives, and a data line with no
+// leading blank, which keep_data_line would keep as it is; a plain line's fields are the codes
+// that get_field_general would decode from it, with READ taking one character and reporting
+// nothing, and settle_plain_line leaves the line where get_field_general would have left it.
+// It runs only with the lock free, and nothing in it can fail or call out, so taking and
+// leaving the lock would change nothing anyone can see. FileReaderFormat's
+// PlainAndAlmostPlainLinesAgreeWithAModel and ShortLinesAcrossBufferLoadsAgreeWithAModel check
+// the lines and fields that it takes and those that it leaves against one model of the format.
+class file_reader_t::scanner {
+public:
+  // next_line for the next line when the buffer shows it whole; false, and nothing taken,
+  // otherwise. A line that is not a data line goes on to the general path as read.
+  [[gnu::always_inline]] static bool next_line(file_reader_t& r, bool& valid) {
+    std::uint64_t word;
+    // A closed reader's file has nothing in its buffer, so peek_word fails for it.
+    if (!kernel::text_file_scan::peek_word(r.text_file_, word)) return false;
+    const line_shape& shape = r.shape_;
+    // Most lines of a file have the shape of the last plain line: one look at the blanks and
+    // the LF, and the fields decode at once.
+    if ((word & shape.mask) == shape.bits) {
+      if (const std::uint64_t codes = plain_codes(word, shape.fields); codes != 0) {
+        kernel::text_file_scan::take_short_line(r.text_file_, r.current_line_, shape.size);
+        take_plain_line(r, codes);
         valid = true;
-        return;
+        return true;
       }
     }
-    if (text_file_.read_short_line(current_line_, word)) {
-      has_line_ = true;
-      if (!current_line_.empty() && !is_blank(current_line_.front()) &&
-          current_line_.front() != comment_mark) {
-        plain_ = false;
-        plain_codes_ = 0;
-        const std::size_t size = current_line_.size();
-        if (is_plain_shape(word, size)) {
-          if (const std::uint64_t codes = plain_codes(word, field_bytes(size)); codes != 0) {
-            learn_shape(size);
-            take_plain_line(codes);
-          }
-        }
-        valid = true;
-        return;
-      }
-      return next_line_general(valid, true);
+    if (!kernel::text_file_scan::read_short_line(r.text_file_, r.current_line_, word)) {
+      return false;
     }
+    r.has_line_ = true;
+    r.plain_ = false;
+    r.plain_codes_ = 0;
+    const kernel::line& l = r.current_line_;
+    if (l.empty() || is_blank(l.front()) || l.front() == comment_mark) {
+      r.next_line_general(valid, true);
+      return true;
+    }
+    const std::size_t size = l.size();
+    if (is_plain_shape(word, size)) {
+      if (const std::uint64_t codes = plain_codes(word, field_bytes(size)); codes != 0) {
+        learn_shape(r.shape_, size);
+        take_plain_line(r, codes);
+      }
+    }
+    valid = true;
+    return true;
   }
-  next_line_general(valid, false);
+
+  // The next field of a plain line into one element; false, and nothing taken, when the line
+  // is not plain or its fields are all taken.
+  [[gnu::always_inline]] static bool take_field(file_reader_t& r, ieee::std_ulogic& value) {
+    if (r.plain_codes_ == 0) return false;
+    value = static_cast<ieee::std_ulogic>((r.plain_codes_ & 0xff) - 1);
+    r.plain_codes_ >>= 16;
+    return true;
+  }
+
+private:
+  // The shape of a plain line of size characters: the spaces between its fields and its LF
+  // (mask, bits), and the places of its fields (fields).
+  static void learn_shape(line_shape& shape, std::size_t size) {
+    shape.size = size;
+    shape.fields = field_bytes(size);
+    shape.mask = odd_bytes & (~std::uint64_t{0} >> (56 - 8 * size));
+    shape.bits = (spaces & shape.mask & ((std::uint64_t{1} << (8 * size)) - 1)) |
+                 (std::uint64_t{'\n'} << (8 * size));
+  }
+
+  static void take_plain_line(file_reader_t& r, std::uint64_t codes) {
+    r.has_line_ = true;
+    r.plain_ = true;
+    r.plain_codes_ = codes;
+  }
+};
+
+void file_reader_t::next_line(bool& valid) {
+  if (lock_.held() || !scanner::next_line(*this, valid)) next_line_general(valid, false);
 }
 
-// The shape of a plain line of size characters: the spaces between its fields and its LF
-// (mask, bits); and the same with fields that are each '0' or '1' (binary_mask, binary_bits).
-// Those two characters differ in the lowest bit only: with it set (low_bits), both read as
-// '1'. Their codes plus one are the characters less a fixed offset (binary_offset), since '0'
-// and '1' are codes 2 and 3. fields: field_bytes(size).
-void file_reader_t::learn_shape(std::size_t size) {
-  static_assert(static_cast<int>(ieee::std_ulogic::zero) == 2 &&
-                static_cast<int>(ieee::std_ulogic::one) == 3);
-  constexpr std::uint64_t ones = 0x0101010101010101ULL;
-  shape_.size = size;
-  shape_.fields = field_bytes(size);
-  shape_.mask = odd_bytes & (~std::uint64_t{0} >> (56 - 8 * size));
-  shape_.bits = (spaces & shape_.mask & ((std::uint64_t{1} << (8 * size)) - 1)) |
-                (std::uint64_t{'\n'} << (8 * size));
-  shape_.low_bits = ones & shape_.fields;
-  shape_.binary_mask = shape_.mask | shape_.fields;
-  shape_.binary_bits = shape_.bits | (ones * '1' & shape_.fields);
-  shape_.binary_offset = ones * ('0' - 3) & shape_.fields;
+void file_reader_t::get_element(ieee::std_ulogic& value) {
+  if (!lock_.held() && scanner::take_field(*this, value)) return;
+  get_field_general(ieee::slv_ref(&value, ieee::index_range::to(0, 0)));
 }
 
-void file_reader_t::take_plain_line(std::uint64_t codes) {
-  has_line_ = true;
-  plain_ = true;
-  plain_codes_ = codes;
-}
-
-void file_reader_t::settle_plain_line() const {
+void file_reader_t::settle_plain_line() {
   if (!plain_) return;
   plain_ = false;
   // Every field left is a nonzero byte of plain_codes_, one in every second byte.
@@ -225,16 +235,6 @@ bool file_reader_t::keep_data_line() {
   return true;
 }
 
-void file_reader_t::get_other_field(ieee::std_ulogic* data, ieee::index_range range) {
-  const ieee::slv_ref value(data, range);
-  // The common field of any other line, without the lock as in next_line.
-  if (value.size() == 1 && lock_.depth() == 0 && has_line_ && !plain_ &&
-      take_one_character(current_line_, value.pos(0))) {
-    return;
-  }
-  get_field_general(value);
-}
-
 void file_reader_t::get_field_general(ieee::slv_ref value) {
   kernel::lock_guard guard(lock_);
   settle_plain_line();
@@ -259,11 +259,6 @@ void file_reader_t::get_field_general(ieee::slv_ref value) {
   if (length > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     text.remove_prefix(2);
     ieee::hread(text, value);
-  } else if (const std::int8_t code = ieee::char_codes[static_cast<unsigned char>(text[0])];
-             code >= 0 && value.size() == 1) {
-    // READ into one element from a field that begins with a logic-value character takes
-    // just that character and reports nothing.
-    value.pos(0) = static_cast<ieee::std_ulogic>(code);
   } else {
     ieee::read(text, value);
   }
@@ -275,17 +270,6 @@ void file_reader_t::close_file() {
   drop_line();
   text_file_.close();
   is_open_ = false;
-}
-
-bool file_reader_t::is_open() const {
-  kernel::lock_guard guard(lock_);
-  return is_open_;
-}
-
-const kernel::line* file_reader_t::current_line() const {
-  kernel::lock_guard guard(lock_);
-  settle_plain_line();
-  return has_line_ ? &current_line_ : nullptr;
 }
 
 // The line's storage is kept for the next line, so steady-state reading does not allocate.

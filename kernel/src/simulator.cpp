@@ -6,7 +6,6 @@
 #include <exception>
 
 #include "kernel/elaboration.h"
-#include "kernel/lock.h"
 #include "kernel/messages.h"
 
 namespace kernel {
@@ -27,43 +26,9 @@ process::~process() {
   if (coroutine_) coroutine_.destroy();
 }
 
-// --- elaboration -----------------------------------------------------------------------------
+// --- elaboration: signals, processes, drivers, sensitivities ------------------------------
 
-void* simulator::allocate_zeroed(std::size_t size) {
-  blocks_.push_back(std::make_unique<std::byte[]>(size == 0 ? 1 : size)); // value-initialised
-  return blocks_.back().get();
-}
-
-void simulator::register_top(std::size_t package_capacity, const type_info& arch, instance& top) {
-  top_ = &top;
-  top_info_ = &arch;
-  package_capacity_ = package_capacity;
-  packages_.clear();
-  packages_.reserve(package_capacity);
-}
-
-void simulator::register_package(const type_info& package) {
-  // The package table comes with the top: without one, the table is not full but missing.
-  if (top_ == nullptr) {
-    fatal("no top: package " + std::string(package.name) +
-          " was registered before the design's top");
-  }
-  if (packages_.size() >= package_capacity_) {
-    fatal("package table full: no slot left for package " + std::string(package.name));
-  }
-  packages_.push_back(&package);
-}
-
-void simulator::apply_top_generics() {
-  if (top_ == nullptr) fatal("no top: top generics were applied before the design's top");
-  for (const std::string& o : generic_overrides_) {
-    const std::string name = o.substr(0, o.find('='));
-    // No top entity of this design has generics, so no name can be found.
-    fatal("cannot find in top entity generic '" + name + "'");
-  }
-}
-
-signal& simulator::create_signal(const type_info& info, const instance& owner,
+signal& simulator::create_signal(const type_info& info, const instance& record,
                                  std::uint8_t* storage, resolution_fn resolve, bool one_passes) {
   auto s = std::make_unique<signal>();
   s->value_ = storage;
@@ -72,34 +37,34 @@ signal& simulator::create_signal(const type_info& info, const instance& owner,
   s->resolve_ = resolve;
   s->one_passes_ = one_passes;
   s->info_ = &info;
-  s->instance_ = &owner;
+  s->instance_ = &record;
   s->index_ = signals_.size();
   signals_.push_back(std::move(s));
   return *signals_.back();
 }
 
-process& simulator::register_process(const type_info& info, const instance& owner, task body) {
+process& simulator::register_process(const type_info& info, const instance& record, task body) {
   auto p = std::make_unique<process>();
   p->form_ = process::kind::waiting;
   p->coroutine_ = body.release();
   p->body_ = &resume_coroutine;
   p->context_ = p.get();
   p->info_ = &info;
-  p->instance_ = &owner;
+  p->instance_ = &record;
   p->index_ = processes_.size();
   processes_.push_back(std::move(p));
   current_process_ = processes_.back().get();
   return *current_process_;
 }
 
-process& simulator::register_sensitized(const type_info& info, const instance& owner,
+process& simulator::register_sensitized(const type_info& info, const instance& record,
                                         process_body body, void* context) {
   auto p = std::make_unique<process>();
   p->form_ = process::kind::sensitized;
   p->body_ = body;
   p->context_ = context;
   p->info_ = &info;
-  p->instance_ = &owner;
+  p->instance_ = &record;
   p->index_ = processes_.size();
   processes_.push_back(std::move(p));
   current_process_ = processes_.back().get();
@@ -160,9 +125,9 @@ void simulator::run_process(process& p, observer* watcher) {
   p.body_(p.context_);
 }
 
-// Inline: the wait in place runs it once per wait, and the call would cost more than a cycle.
+// The delta cycles of the current time, for run() and for the wait in place alike.
 [[gnu::always_inline]] inline void simulator::settle() {
-  // Set before the run; kept in a register rather than reloaded after every process.
+  // The observer that the cycles start with: set_observer takes effect from the next settle.
   observer* const watcher = observer_;
   while (active_head_ != nullptr) {
     ++delta_;
@@ -216,7 +181,8 @@ process& simulator::take_single_wake() {
 // - it is sensitive to no signal, so the delta cycles run here never run it while it waits;
 // - after the cycles, the only pending wake is its own: a wait that another process started
 //   in them would have joined it in the heap, and the heap's step is run()'s.
-// Otherwise the process suspends and run() does the rest.
+// Otherwise the process suspends and run() does the rest. SimulationCycle's
+// WaitsThatEndInPlaceKeepEveryStep and ASensitiveProcessDoesNotWaitInPlace check both sides.
 bool simulator::wait_in_place(sim_time delay) {
   schedule_resume(delay);
   if (current_process_ != in_place_) return false;
@@ -272,80 +238,12 @@ void simulator::run() {
   }
 }
 
-// --- processes, instances, locks, flags --------------------------------------------------------
-
-std::string instance_path(const instance& inst) {
-  if (inst.parent == nullptr || inst.parent->owner == nullptr) {
-    std::string path(".");
-    const type_info* arch = inst.info;
-    if (arch != nullptr && arch->owner != nullptr) {
-      path.append(arch->owner->name).append("(").append(arch->name).append(")");
-    } else if (arch != nullptr) {
-      path.append(arch->name);
-    }
-    return path;
-  }
-  std::string path = instance_path(*inst.parent->owner);
-  path.append(".").append(inst.parent->info != nullptr ? inst.parent->info->name : "?");
-  return path;
-}
-
 std::string process::path() const {
   return instance_path(*instance_) + "." + std::string(info_->name);
 }
 
-void* allocate_zeroed(std::size_t size) {
-  return sim().allocate_zeroed(size);
-}
-
-instance& allocate_child(instance& owner, instance_entry& entry, const type_info& statement,
-                         const binding& b) {
-  entry.info = &statement;
-  auto* child = static_cast<instance*>(allocate_zeroed(b.instance_size));
-  entry.child = child;
-  entry.owner = &owner;
-  child->parent = &entry;
-  return *child;
-}
-
-void elaborate_child(instance& child, const binding& b) {
-  b.declare(child);
-  b.statements(child);
-  b.configure(child);
-}
-
-void protected_lock::held_by_another() {
-  fatal("internal error: protected object lock is held by another process");
-}
-
-void protected_lock::left_unheld() {
-  fatal("internal error: protected object lock left without being held");
-}
-
-namespace {
-elaboration_flag*& flag_list() {
-  static elaboration_flag* head = nullptr;
-  return head;
-}
-} // namespace
-
 void simulator::no_simulator() {
   fatal("no simulator: a kernel service was called outside a simulation");
-}
-
-void elaboration_flag::require_simulator() {
-  if (!simulator::exists()) fatal("no simulator: a package was elaborated outside a simulation");
-  if (simulator::current().top() == nullptr) {
-    fatal("no top: a package was elaborated before the design's top was registered");
-  }
-}
-
-elaboration_flag::elaboration_flag() : next_(flag_list()) {
-  flag_list() = this;
-}
-
-void clear_elaboration_flags_for_testing() {
-  for (elaboration_flag* f = flag_list(); f != nullptr; f = f->next_) f->set_ = false;
 }
 
 } // namespace kernel

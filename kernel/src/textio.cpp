@@ -1,7 +1,6 @@
 #include "kernel/textio.h"
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "kernel/messages.h"
 #include "kernel/output.h"
 #include "kernel/simulator.h"
+#include "kernel/text_file_scan.h"
 
 namespace kernel {
 
@@ -94,26 +94,12 @@ namespace {
 // there is none. Reads the bytes eight at a time, so up to 7 bytes past the end (the buffer
 // has room for them) take part, but never in the result.
 std::size_t line_length(const char* start, std::size_t avail) {
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t ones = 0x0101010101010101ULL;
-    constexpr std::uint64_t highs = 0x8080808080808080ULL;
-    for (std::size_t at = 0; at < avail; at += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, start + at, sizeof word);
-      const std::uint64_t lf = word ^ (ones * '\n');
-      const std::uint64_t cr = word ^ (ones * '\r');
-      // The lowest byte flagged is exactly the first LF or CR.
-      const std::uint64_t found = ((lf - ones) & ~lf & highs) | ((cr - ones) & ~cr & highs);
-      if (found != 0) {
-        return std::min(avail, at + static_cast<std::size_t>(std::countr_zero(found)) / 8);
-      }
-    }
-    return avail;
-  } else {
-    std::size_t length = 0;
-    while (length < avail && start[length] != '\n' && start[length] != '\r') ++length;
-    return length;
+  for (std::size_t at = 0; at < avail; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, start + at, sizeof word);
+    if (const std::size_t end = first_line_end(word); end < 8) return std::min(avail, at + end);
   }
+  return avail;
 }
 
 } // namespace

@@ -376,8 +376,7 @@ TEST_F(FileReaderFormat, PlainAndAlmostPlainLinesAgreeWithAModel) {
       while (n < rest.size() && !is_blank(rest[n]) && rest[n] != '#') ++n;
       const char c = rest[b];
       rest = rest.substr(n);
-      const std::int8_t code = ieee::char_codes[static_cast<unsigned char>(c)];
-      return code >= 0 ? std::string(1, ieee::to_char(static_cast<ieee::std_ulogic>(code))) : "U";
+      return ieee::from_char(c) ? std::string(1, c) : "U";
     }
     std::string shown() const { return dropped ? no_field : rest; }
   };

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fenlock/file_reader_inspector.h"
 #include "kernel/messages.h"
 #include "kernel/output.h"
 #include "kernel/simulator.h"
@@ -76,11 +77,11 @@ TEST_F(FileReaderState, EveryOperationInEveryState) {
       break;
     }
     EXPECT_EQ(result, c.result);
-    EXPECT_EQ(r->is_open(), c.open_after);
+    EXPECT_EQ(fenlock::file_reader_inspector::is_open(*r), c.open_after);
     EXPECT_EQ(line_text(), c.line_after);
     const bool more = next();
     EXPECT_EQ(more ? line_text() : std::string(no_field), c.next_data_line);
-    EXPECT_FALSE(r->lock().held());
+    EXPECT_FALSE(fenlock::file_reader_inspector::lock(*r).held());
   }
   EXPECT_TRUE(new_output().empty());
 }
@@ -91,7 +92,7 @@ TEST_F(FileReaderState, CommentWhereAFieldBeginsDropsTheLine) {
   EXPECT_EQ(field(), "1");
   EXPECT_EQ(field(), "0");
   EXPECT_EQ(line_text(), no_field);
-  EXPECT_TRUE(reader->is_open());
+  EXPECT_TRUE(fenlock::file_reader_inspector::is_open(*reader));
   EXPECT_EQ(field(), "0");
   ASSERT_TRUE(next());
   EXPECT_EQ(field(), "0");
@@ -108,7 +109,7 @@ TEST_F(FileReaderState, AfterTheEndEveryNextLineIsFalseUntilReopened) {
   }
   reader->close_file();
   reader->close_file(); // a second close does nothing
-  EXPECT_FALSE(reader->is_open());
+  EXPECT_FALSE(fenlock::file_reader_inspector::is_open(*reader));
   reader->open_file(path);
   ASSERT_TRUE(next());
   EXPECT_EQ(field(), "1");
@@ -136,8 +137,8 @@ TEST_F(FileReaderState, OpenFailureIsFatalAndLeavesTheReaderClosed) {
     EXPECT_EQ(std::string(e.what()), "cannot open file \"" + missing + "\"");
     EXPECT_TRUE(e.names_process());
   }
-  EXPECT_FALSE(reader->is_open());
-  EXPECT_FALSE(reader->lock().held());
+  EXPECT_FALSE(fenlock::file_reader_inspector::is_open(*reader));
+  EXPECT_FALSE(fenlock::file_reader_inspector::lock(*reader).held());
   EXPECT_FALSE(next());
   // An open reader ignores the path, even one that cannot be opened.
   open_text("1\n");
@@ -152,9 +153,9 @@ struct lock_probe {
   std::function<void()> operation;
   std::string failure; // the fatal error the call raised
   static kernel::task holder(lock_probe& p) {
-    p.reader->lock().enter();
+    fenlock::file_reader_inspector::lock(*p.reader).enter();
     co_await kernel::wait_for{10_ns};
-    p.reader->lock().leave();
+    fenlock::file_reader_inspector::lock(*p.reader).leave();
   }
   static kernel::task caller(lock_probe& p) {
     co_await kernel::wait_for{5_ns};
@@ -190,18 +191,18 @@ TEST_F(FileReaderState, EveryOperationTakesTheLock) {
     k.sim().register_process(caller_info, k.top(), lock_probe::caller(p));
     k.sim().run();
     EXPECT_EQ(p.failure, "internal error: protected object lock is held by another process");
-    EXPECT_FALSE(r->lock().held());
+    EXPECT_FALSE(fenlock::file_reader_inspector::lock(*r).held());
   }
 }
 
 TEST_F(FileReaderState, TheHolderMayCallOperationsUnderItsOwnLock) {
   open_text("1 0\n");
-  kernel::lock_guard outer(reader->lock());
+  kernel::lock_guard outer(fenlock::file_reader_inspector::lock(*reader));
   EXPECT_TRUE(next());
   EXPECT_EQ(field(), "1");
-  EXPECT_EQ(reader->lock().depth(), 1u);
+  EXPECT_EQ(fenlock::file_reader_inspector::lock(*reader).depth(), 1u);
   reader->close_file();
-  EXPECT_EQ(reader->lock().depth(), 1u);
+  EXPECT_EQ(fenlock::file_reader_inspector::lock(*reader).depth(), 1u);
 }
 
 TEST_F(FileReaderState, ElaborationRegistersThePackagesOnce) {

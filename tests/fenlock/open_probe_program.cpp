@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fenlock/fenlock.h"
+#include "fenlock/file_reader_inspector.h"
 #include "kernel/output.h"
 #include "kernel/simulator.h"
 #include "kernel/unit.h"
@@ -27,7 +28,9 @@ kernel::task p0(probe_record& self) {
   self.reader->open_file(name);
   bool valid = false;
   self.reader->next_line(valid);
-  if (valid) kernel::standard_output().write_line(self.reader->current_line()->view());
+  if (valid)
+    kernel::standard_output().write_line(
+        fenlock::file_reader_inspector::current_line(*self.reader)->view());
   self.reader->close_file();
   co_await kernel::wait_forever();
 }

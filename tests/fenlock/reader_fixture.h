@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fenlock/fenlock.h"
+#include "fenlock/file_reader_inspector.h"
 #include "ieee/std_logic_1164.h"
 #include "test_support.h"
 
@@ -58,7 +59,7 @@ protected:
   }
   // The current line's text, or no_field when there is none.
   std::string line_text() const {
-    const kernel::line* l = reader->current_line();
+    const kernel::line* l = fenlock::file_reader_inspector::current_line(*reader);
     return l == nullptr ? no_field : std::string(l->view());
   }
   // One get_field into an ascending vector of width elements, prefilled with 'W' so that

@@ -37,7 +37,7 @@ char two_input_expected(const kernel::instance& owner, const char_table& table) 
 // The value the process's gate must hold in its slot after a run, and the slot itself; null
 // for a process that is not a gate's.
 const std_ulogic* slot_and_expected(const kernel::process& p, char& expected) {
-  const kernel::instance& owner = p.owner();
+  const kernel::instance& owner = p.record();
   if (owner.info == &riscv::not_gate_arch_info) {
     const auto& r = kernel::record_as<riscv::not_gate_arch>(owner);
     expected = expected_char(not_expected, r.i_a.value());

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "ieee/logic_signal.h"
+#include "kernel/elaboration.h"
 #include "kernel/simulator.h"
-#include "kernel/unit_entry.h"
 #include "test_support.h"
 
 namespace gate_test {

@@ -24,7 +24,7 @@ names process_paths(const kernel::simulator& k) {
 
 std::vector<std::size_t> driver_processes(const kernel::signal& s) {
   std::vector<std::size_t> out;
-  for (const auto& d : s.drivers()) out.push_back(d.owner->index());
+  for (const auto& d : s.drivers()) out.push_back(d.proc->index());
   return out;
 }
 
@@ -76,7 +76,7 @@ TEST(GateHierarchy, XnorGateChildrenAreLinkedAndBoundToTheActuals) {
   auto& x = b.dut_as<riscv::xnor_gate_arch>();
   EXPECT_EQ(x.head.info, &riscv::xnor_gate_arch_info);
   EXPECT_EQ(x.head.parent, &t.dut);
-  EXPECT_EQ(t.dut.owner, &t.head);
+  EXPECT_EQ(t.dut.holder, &t.head);
   EXPECT_EQ(t.dut.info->name, "dut");
   EXPECT_TRUE(refers_to(x.i_a, t.s_a));
   EXPECT_TRUE(refers_to(x.i_b, t.s_b));
@@ -96,7 +96,7 @@ TEST(GateHierarchy, XnorGateChildrenAreLinkedAndBoundToTheActuals) {
     SCOPED_TRACE(c.label);
     ASSERT_NE(c.entry.child, nullptr);
     EXPECT_EQ(c.entry.info->name, c.label);
-    EXPECT_EQ(c.entry.owner, &x.head);
+    EXPECT_EQ(c.entry.holder, &x.head);
     EXPECT_EQ(c.entry.child->parent, &c.entry);
     EXPECT_EQ(c.entry.child->info, c.arch);
     // nand_gate and or_gate records share their port layout.

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "elaboration_flags.h"
 #include "ieee/logic_signal.h"
 #include "kernel/elaboration.h"
 #include "kernel/messages.h"
-#include "kernel/unit_entry.h"
 #include "not_gate/not_gate.h"
 
 namespace {
@@ -88,7 +88,7 @@ const kernel::top_unit unit{&top_arch, sizeof(entry_top), &context,
 class UnitEntry : public testing::Test {
 protected:
   void SetUp() override {
-    kernel::clear_elaboration_flags_for_testing();
+    test_support::clear_elaboration_flags();
     steps.clear();
     extra_packages = 0;
   }
@@ -130,7 +130,7 @@ TEST_F(UnitEntry, PackageTableHoldsSevenEntries) {
   kernel::elaborate_top(unit);
   EXPECT_EQ(sim_.packages().size(), kernel::package_table_slots);
 
-  kernel::clear_elaboration_flags_for_testing();
+  test_support::clear_elaboration_flags();
   kernel::simulator again;
   extra_packages = 5;
   EXPECT_THROW(kernel::elaborate_top(unit), kernel::fatal_error);

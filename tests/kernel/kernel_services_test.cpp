@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "elaboration_flags.h"
 #include "kernel/elaboration.h"
 #include "kernel/image.h"
 #include "kernel/instance.h"
@@ -96,7 +97,7 @@ TEST(NoSimulator, KernelServiceIsFatalAndNamesTheMissingSimulator) {
 }
 
 TEST(NoSimulator, PackageEntryIsFatalAndLeavesThePackageUnelaborated) {
-  kernel::clear_elaboration_flags_for_testing();
+  test_support::clear_elaboration_flags();
   ASSERT_FALSE(kernel::simulator::exists());
   a_bodies = 0;
   EXPECT_EQ(fatal_message(elaborate_a),
@@ -109,7 +110,7 @@ TEST(NoSimulator, PackageEntryIsFatalAndLeavesThePackageUnelaborated) {
 
 // A simulator without a top: the services that need one are fatal and name the top.
 TEST(NoTop, PackageEntryIsFatalNamesTheMissingTopAndLeavesThePackageUnelaborated) {
-  kernel::clear_elaboration_flags_for_testing();
+  test_support::clear_elaboration_flags();
   kernel::simulator s;
   a_bodies = 0;
   EXPECT_EQ(fatal_message(elaborate_a),
@@ -124,7 +125,7 @@ TEST(NoTop, PackageEntryIsFatalNamesTheMissingTopAndLeavesThePackageUnelaborated
   elaborate_a();
   EXPECT_EQ(a_bodies, 1);
   EXPECT_EQ(s.packages().size(), 2u);
-  kernel::clear_elaboration_flags_for_testing();
+  test_support::clear_elaboration_flags();
 }
 
 TEST(NoTop, ServicesOfTheTopAreFatalAndNameTheMissingTop) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kernel/image.h"
+#include "kernel/text_file_scan.h"
 #include "kernel/textio.h"
 #include "test_support.h"
 
@@ -39,7 +40,7 @@ lines split_lines(const std::string& text) {
 // The short-line read as the reader takes it, without the word it also gives.
 bool read_short_line(kernel::text_file& f, kernel::line& l) {
   std::uint64_t word;
-  return f.read_short_line(l, word);
+  return kernel::text_file_scan::read_short_line(f, l, word);
 }
 
 lines read_all(const std::string& path) {

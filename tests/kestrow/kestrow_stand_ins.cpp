@@ -4,8 +4,8 @@
 
 #include "gate_common/basic_gate.h"
 #include "ieee/logic_signal.h"
+#include "kernel/elaboration.h"
 #include "kernel/simulator.h"
-#include "kernel/unit_entry.h"
 #include "kestrow.h"
 #include "nor_gate/nor_gate.h"
 #include "xnor_gate/xnor_gate.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "elaboration_flags.h"
 #include "kernel/elaboration.h"
 #include "kernel/simulator.h"
 #include "kernel/unit.h"
@@ -14,7 +15,7 @@
 namespace {
 
 TEST(KestrowUnit, ElaboratesItsHierarchyInOrder) {
-  kernel::clear_elaboration_flags_for_testing();
+  test_support::clear_elaboration_flags();
   kernel::simulator k;
   kernel_unit_entry();
 

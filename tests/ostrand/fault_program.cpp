@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "ieee/std_logic_1164.h"
+#include "kernel/elaboration.h"
 #include "kernel/image.h"
 #include "kernel/simulator.h"
 #include "kernel/unit.h"
-#include "kernel/unit_entry.h"
 #include "ostrand/ostrand.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "elaboration_flags.h"
 #include "ieee/numeric_std.h"
 #include "kernel/elaboration.h"
 #include "kernel/messages.h"
@@ -62,7 +63,7 @@ TEST(Elaboration, UnsignedArithmeticElaboratesTextIoAndLogicFirst) {
 }
 
 TEST(Elaboration, OutsideASimulationIsFatalAndNamesTheMissingSimulator) {
-  kernel::clear_elaboration_flags_for_testing();
+  test_support::clear_elaboration_flags();
   ASSERT_FALSE(kernel::simulator::exists());
   try {
     ostrand::elaborate();
@@ -75,7 +76,7 @@ TEST(Elaboration, OutsideASimulationIsFatalAndNamesTheMissingSimulator) {
 // A simulator but no top: the message names the missing top, not a full package table, and
 // no package is registered.
 TEST(Elaboration, WithoutATopIsFatalAndNamesTheMissingTop) {
-  kernel::clear_elaboration_flags_for_testing();
+  test_support::clear_elaboration_flags();
   kernel::simulator s;
   try {
     ostrand::elaborate();

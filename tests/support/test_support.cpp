@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "elaboration_flags.h"
 #include "kernel/elaboration.h"
 #include "kernel/output.h"
 
@@ -122,7 +123,7 @@ const kernel::type_info test_arch{kernel::info_kind::architecture, "test", &test
 } // namespace
 
 fresh_kernel::fresh_kernel(std::size_t package_capacity) {
-  kernel::clear_elaboration_flags_for_testing();
+  test_support::clear_elaboration_flags();
   top_ = static_cast<kernel::instance*>(sim_.allocate_zeroed(sizeof(kernel::instance)));
   top_->info = &test_arch;
   sim_.register_top(package_capacity, test_arch, *top_);

@@ -31,7 +31,8 @@ extern const kernel::type_info file_reader_t_info;
 //
 // Calls out of order are silent: next_line on a closed reader gives false, get_field without
 // a current line gives all '0', a second open_file is ignored, close_file on a closed reader
-// does nothing. Every operation holds the object's lock for its whole duration.
+// does nothing. Every operation holds the object's lock for its whole duration (or, where
+// the lock is free, does only what holding it would not change).
 class file_reader_t {
 public:
   // Closed, no current line, lock free.
@@ -51,71 +52,57 @@ public:
   // value is all '0' when there is no field left or the field position holds a '#' (which
   // also drops the rest of the line); all 'U' after a decoding error, which the decoding
   // reports.
-  [[gnu::always_inline]] void get_field(ieee::slv_ref value) {
-    // The next field of a plain line, decoded already by next_line, is taken inline: the call
-    // would cost more than the work. The lock is left alone as in next_line (fenlock.cpp).
-    if (plain_codes_ != 0 && value.size() == 1 && lock_.depth() == 0) {
-      value.pos(0) = static_cast<ieee::std_ulogic>((plain_codes_ & 0xff) - 1);
-      plain_codes_ >>= 16;
-      return;
-    }
-    get_other_field(value.data(), value.range());
+  void get_field(ieee::slv_ref value) {
+    // A one-element value decodes the same whatever its index range: it goes as its element.
+    if (value.size() == 1) return get_element(value.pos(0));
+    get_field_general(value);
   }
   // Drops the current line and closes the file; the reader can be opened again.
   void close_file();
 
-  bool is_open() const;
-  // What is left of the current data line; null when there is none.
-  const kernel::line* current_line() const;
-  // The object's re-entrant lock, for callers that hold it across several operations.
-  kernel::protected_lock& lock() const { return lock_; }
-
 private:
-  // The shape of the last plain line read, which most lines of a file share, so that
-  // next_line knows such a line, and its fields, from one look at its first eight bytes.
-  // At first a shape that no line has. The line scan in fenlock.cpp says what each holds.
+  // Tests and the fuzzer look at the state through it (fenlock/file_reader_inspector.h, not
+  // installed).
+  friend class file_reader_inspector;
+  // The line scan of fenlock.cpp: the common data line and its fields from one look at its
+  // bytes.
+  class scanner;
+
+  // What the scan keeps from line to line: the shape of the last plain line read, which most
+  // lines of a file share. At first a shape that no line has. The scan says what each holds.
   struct line_shape {
     std::size_t size = 0;
     std::uint64_t fields = 0;
     std::uint64_t mask = 0xff;
     std::uint64_t bits = '\n';
-    std::uint64_t low_bits = 0;
-    std::uint64_t binary_mask = 0;
-    std::uint64_t binary_bits = 1;
-    std::uint64_t binary_offset = 0;
   };
 
-  void learn_shape(std::size_t size);
-  void take_plain_line(std::uint64_t codes);
-  // On a plain line, get_field takes fields without moving current_line_ on; this moves it
+  // get_field into a one-element value.
+  void get_element(ieee::std_ulogic& value);
+  // On a plain line, the scan takes fields without moving current_line_ on; this moves it
   // past the fields taken, before anything else looks at it or takes from it.
-  void settle_plain_line() const;
+  void settle_plain_line();
   void drop_line();
-  // next_line under the lock for every case the line scan does not finish. line_read: the
-  // scan has already replaced the current line with the next line of the file.
+  // next_line under the lock for every case the scan does not finish. line_read: the scan has
+  // already replaced the current line with the next line of the file.
   void next_line_general(bool& valid, bool line_read);
   // Takes the current line's leading blanks; true when it is a data line. Otherwise the line
   // is dropped.
   bool keep_data_line();
-  // get_field for every field but a plain line's. It takes the vector's parts, which are
-  // passed in registers: a vector reference would be built in memory on every call of
-  // get_field, fast path or not.
-  void get_other_field(ieee::std_ulogic* data, ieee::index_range range);
-  // get_field under the lock for every field the line scan does not take.
+  // get_field under the lock for every field the scan does not take.
   void get_field_general(ieee::slv_ref value);
 
-  mutable kernel::protected_lock lock_; // held by every operation
-  kernel::text_file text_file_;         // the test-vector file; reused when reopened
-  bool is_open_ = false;                // from open_file until close_file
-  bool has_line_ = false;               // current_line_ holds a line; false stands for null
-  // The current line is plain and only get_field's fast path has taken from it:
-  // current_line_ still starts at the line's start until settle_plain_line. Mutable, like
-  // current_line_, so that current_line() can settle the line first.
-  mutable bool plain_ = false;
+  kernel::protected_lock lock_; // held by every operation
+  kernel::text_file text_file_; // the test-vector file; reused when reopened
+  bool is_open_ = false;        // from open_file until close_file
+  bool has_line_ = false;       // current_line_ holds a line; false stands for null
+  // The current line is plain and only the scan has taken fields from it: current_line_ still
+  // starts at the line's start until settle_plain_line.
+  bool plain_ = false;
   // The plain line's fields not taken yet, from the lowest byte: every second byte holds a
   // field's code plus one, so that the value is 0 once no field is left.
-  mutable std::uint64_t plain_codes_ = 0;
-  mutable kernel::line current_line_; // its storage is reused from line to line
+  std::uint64_t plain_codes_ = 0;
+  kernel::line current_line_; // its storage is reused from line to line
   line_shape shape_;
 };
 

@@ -213,9 +213,9 @@ kernel::task bench_process(bench_view v, const bench_type_info& info) {
     reader.get_field(one_element(p.v_a));
     if (two_inputs) reader.get_field(one_element(p.v_b));
     reader.get_field(one_element(p.v_expected));
-    // Element 0 of a vector 0 downto 0 is its only element: no index check can fail. An
-    // input whose driving value the case leaves as it is, is not handed to the kernel:
-    // nothing observes its activity, so its values and events are those of assigning it.
+    // Element 0 of a vector 0 downto 0 is its only element: no index check can fail. Each
+    // input is assigned through its driver (drive_on_change), whose values and events are
+    // those of a direct assignment.
     ieee::drive_on_change(s_a, p.s_a_driver, p.v_a[0]);
     if (two_inputs) ieee::drive_on_change(*s_b, p.s_b_driver, p.v_b[0]);
     co_await kernel::wait_for{10_ns};

@@ -23,9 +23,9 @@ struct logic_signal {
   std_ulogic value() const { return storage; }
   // Writes the initial value into the storage, then creates the signal from it with
   // `resolved`.
-  void create(const kernel::type_info& info, const kernel::instance& owner, std_ulogic initial) {
+  void create(const kernel::type_info& info, const kernel::instance& record, std_ulogic initial) {
     storage = initial;
-    handle = &kernel::sim().create_signal(info, owner, bytes(&storage), &resolved, true);
+    handle = &kernel::sim().create_signal(info, record, bytes(&storage), &resolved, true);
   }
 };
 
@@ -56,9 +56,10 @@ inline void assign(kernel::signal& s, std_ulogic& slot, std_ulogic v) {
   kernel::sim().assign(s);
 }
 
-// A gate's output: the slot is written on every run, but the kernel is asked only when the
-// value differs from the signal's driving value. The values and events are those of always
-// asking.
+// A driver's assignment: the slot is written on every run, but the kernel is asked only when
+// the value differs from the signal's driving value. The values and events are those of always
+// asking: BasicGateSettling's UnchangedOutputAsksForNoAssignment and SimulationCycle's
+// AssignmentTakesEffectOneDeltaLaterAndEventsOnlyOnChange check both sides.
 inline void drive_on_change(kernel::simulator& k, kernel::signal& s, std_ulogic& slot,
                             std_ulogic v) {
   slot = v;

@@ -38,17 +38,6 @@ constexpr std::optional<std_ulogic> from_char(char c) {
   return std::nullopt;
 }
 
-// Per byte: the code of the logic-value character (upper case only), or -1; the same as
-// from_char in one look-up.
-inline constexpr std::array<std::int8_t, 256> char_codes = [] {
-  std::array<std::int8_t, 256> t{};
-  t.fill(-1);
-  for (std::size_t i = 0; i < value_count; ++i) {
-    t[static_cast<unsigned char>(value_chars[i])] = static_cast<std::int8_t>(i);
-  }
-  return t;
-}();
-
 namespace detail {
 void bad_logic_literal(); // never defined: a call makes a bad literal fail to compile
 }

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <type_traits>
 
 #include "kernel/type_info.h"
 
@@ -23,7 +23,7 @@ struct instance {
 struct instance_entry {
   instance* child;       // the child's instance record
   const type_info* info; // the instance statement
-  instance* owner;       // the record that holds this entry
+  instance* holder;      // the record that holds this entry
 };
 
 // A port: the actual signal and its value storage. A port is never a signal of its own.
@@ -40,18 +40,26 @@ struct binding {
   void (*configure)(instance&);
 };
 
-// The path of an instance in messages: ".top(arch)" then ".label" per level.
-std::string instance_path(const instance& inst);
+// The configuration step of every architecture: the design instantiates entities directly
+// and has no configurations, so there is nothing to do.
+void empty_configuration(instance& inst);
 
-// Zero-filled memory that lives as long as the simulator.
-void* allocate_zeroed(std::size_t size);
+// The binding of an entity to its one architecture Arch: Arch is the instance record, and its
+// static declare and statements are the declaration and statement steps.
+template <typename Arch> constexpr binding binding_of() {
+  return {sizeof(Arch), &Arch::declare, &Arch::statements, &empty_configuration};
+}
 
-// Allocates and links a child record through its binding: stores the statement's type
-// information and the child in the entry, and points the child's parent link at the entry.
-instance& allocate_child(instance& owner, instance_entry& entry, const type_info& statement,
-                         const binding& b);
-
-// Runs the child's declaration, statement and configuration steps through its binding.
-void elaborate_child(instance& child, const binding& b);
+// The instance record of type Record behind its header. A record starts with its instance
+// header and is trivial and standard-layout, so zero-filled storage is a valid record and the
+// header's address is the record's.
+template <typename Record> Record& record_as(instance& inst) {
+  static_assert(std::is_trivial_v<Record> && std::is_standard_layout_v<Record>);
+  return *reinterpret_cast<Record*>(&inst);
+}
+template <typename Record> const Record& record_as(const instance& inst) {
+  static_assert(std::is_trivial_v<Record> && std::is_standard_layout_v<Record>);
+  return *reinterpret_cast<const Record*>(&inst);
+}
 
 } // namespace kernel

@@ -10,13 +10,13 @@ public:
   // Entering a lock that another process holds is an internal error: nothing ever waits.
   void enter() {
     const process* me = holder_now();
-    if (depth_ > 0 && owner_ != me) held_by_another();
-    owner_ = me;
+    if (depth_ > 0 && holder_ != me) held_by_another();
+    holder_ = me;
     ++depth_;
   }
   void leave() {
     if (depth_ == 0) left_unheld();
-    if (--depth_ == 0) owner_ = nullptr;
+    if (--depth_ == 0) holder_ = nullptr;
   }
   bool held() const { return depth_ > 0; }
   unsigned depth() const { return depth_; }
@@ -29,8 +29,8 @@ private:
   }
   [[noreturn]] static void held_by_another();
   [[noreturn]] static void left_unheld();
-  const process* owner_ = nullptr; // the holder; null for code outside any process
-  unsigned depth_ = 0;             // nested entries by the holder
+  const process* holder_ = nullptr; // null for code outside any process
+  unsigned depth_ = 0;              // nested entries by the holder
 };
 
 class lock_guard {

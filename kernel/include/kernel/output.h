@@ -69,8 +69,8 @@ private:
 static_assert(std::atomic<std::size_t>::is_always_lock_free &&
               std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
-// The one standard output stream of the program, a global: its lines are written without
-// a lookup or a register that holds where it is.
+// The one standard output stream of the program, which the design's lines and every kernel
+// message go through; a global, constant-initialised, so it exists before any other code runs.
 extern output_stream the_standard_output;
 inline output_stream& standard_output() {
   return the_standard_output;

@@ -52,7 +52,8 @@ public:
 
   kind form() const { return form_; }
   const type_info& info() const { return *info_; }
-  const instance& owner() const { return *instance_; }
+  // The instance record whose statement the process is.
+  const instance& record() const { return *instance_; }
   // The path used in messages, such as ".pelmora(sim).P0".
   std::string path() const;
   // Place in the process table, from 0.
@@ -66,8 +67,8 @@ private:
   friend class simulator;
   friend struct wait_forever_awaiter;
   // What running the process calls: for a sensitized one its routine and the instance record,
-  // for one with waits the kernel's resumption of its frame and the process itself. One call
-  // either way, without a test of the kind.
+  // for one with waits the kernel's resumption of its frame and the process itself, so that
+  // the kernel runs both kinds the same way.
   process_body body_ = nullptr;
   void* context_ = nullptr;
   kind form_ = kind::sensitized;

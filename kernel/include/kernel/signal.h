@@ -17,7 +17,7 @@ struct instance;
 using resolution_fn = std::uint8_t (*)(const std::uint8_t* values, std::size_t count);
 
 struct driver {
-  process* owner;           // the process that drives
+  process* proc;            // the process that drives
   const std::uint8_t* slot; // the byte the process writes its driving value into
 };
 
@@ -32,7 +32,8 @@ public:
   // The effective value before the latest event.
   std::uint8_t last() const { return last_; }
   const type_info& info() const { return *info_; }
-  const instance& owner() const { return *instance_; }
+  // The instance record that declares the signal.
+  const instance& record() const { return *instance_; }
   std::span<const driver> drivers() const { return drivers_; }
   std::span<process* const> sensitive() const { return sensitive_; }
   // Creation order of the signal in its simulator, from 0.

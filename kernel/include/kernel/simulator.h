@@ -69,15 +69,15 @@ public:
   void apply_top_generics();
   // one_passes: resolve gives the value of a sole driver unchanged, so the kernel need not
   // call it for a signal with one driver.
-  signal& create_signal(const type_info& info, const instance& owner, std::uint8_t* storage,
+  signal& create_signal(const type_info& info, const instance& record, std::uint8_t* storage,
                         resolution_fn resolve, bool one_passes = false);
   // Sets the driving and the last value only; the effective value is not touched.
   static void init_driving_value(signal& s, std::uint8_t value) {
     s.driving_ = value;
     s.last_ = value;
   }
-  process& register_process(const type_info& info, const instance& owner, task body);
-  process& register_sensitized(const type_info& info, const instance& owner, process_body body,
+  process& register_process(const type_info& info, const instance& record, task body);
+  process& register_sensitized(const type_info& info, const instance& record, process_body body,
                                void* context);
   // The current process drives s; the slot's content now is the driver's initial value.
   void register_driver(signal& s, const std::uint8_t* slot);

@@ -1,10 +1,7 @@
 // Line-oriented text I/O: lines, text files read line by line, and the standard output file.
 #pragma once
 
-#include <bit>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -88,55 +85,12 @@ public:
   // characters from the file's buffer: they stay valid until the next read_line or close of
   // this file (at_end may load the buffer anew only after a line that is l's own copy).
   void read_line(line& l);
-  // read_line for the common line, inline: one of at most 7 characters ended by a LF, with
-  // more bytes after it in the buffer, so that l borrows it exactly as read_line would. On
-  // success word holds the eight bytes at the line's start in memory order: the line, its LF,
-  // and whatever follows, for callers that look at the line as one word. Returns false and
-  // takes nothing for any other line; read_line then does the work.
-  bool read_short_line(line& l, std::uint64_t& word) {
-    if (!peek_word(word)) return false;
-    const std::size_t length = first_line_end(word);
-    // None in the first eight bytes, or a CR, which may be half of a CR LF.
-    if (length == 8 || buffer_[begin_ + length] != '\n') return false;
-    take_short_line(l, length);
-    return true;
-  }
-  // The eight bytes from the next unread one, in memory order, when at least nine are in the
-  // buffer (a line of up to 7 characters, its LF, and one byte left over); false otherwise.
-  bool peek_word(std::uint64_t& word) const {
-    if (end_ - begin_ < 9) return false;
-    std::memcpy(&word, buffer_ + begin_, sizeof word);
-    return true;
-  }
-  // After peek_word has shown a line of length characters (at most 7) ended by a LF: takes
-  // it, so that l borrows it exactly as read_line would.
-  void take_short_line(line& l, std::size_t length) {
-    l.borrow(buffer_ + begin_, length);
-    begin_ += length + 1;
-  }
-  // The place of the first LF or CR among the eight bytes of word in memory order; 8 when
-  // there is none.
-  static std::size_t first_line_end(std::uint64_t word) {
-    if constexpr (std::endian::native == std::endian::little) {
-      constexpr std::uint64_t ones = 0x0101010101010101ULL;
-      constexpr std::uint64_t highs = 0x8080808080808080ULL;
-      const std::uint64_t lf = word ^ (ones * '\n');
-      const std::uint64_t cr = word ^ (ones * '\r');
-      // Exact for the lowest byte flagged, which is all that is used.
-      const std::uint64_t found = ((lf - ones) & ~lf & highs) | ((cr - ones) & ~cr & highs);
-      return static_cast<std::size_t>(std::countr_zero(found)) / 8;
-    } else {
-      char bytes[8];
-      std::memcpy(bytes, &word, sizeof bytes);
-      std::size_t at = 0;
-      while (at < 8 && bytes[at] != '\n' && bytes[at] != '\r') ++at;
-      return at;
-    }
-  }
   // Closes the file; nothing when it is closed.
   void close();
 
 private:
+  // The test-vector reader's look at the buffer (kernel/text_file_scan.h, not installed).
+  friend class text_file_scan;
   bool fill(); // refills the buffer; false at the end of the file
   // read_line for a line that goes on past the buffer load: it is gathered in the line's own
   // storage, from the next unread byte on.

@@ -1,12 +1,13 @@
 // The elaboration unit of the program kestrow: it binds kestrow, xor_gate, and_gate and
 // nor_gate, supplies the settings descriptor and holds the program's entry.
+#include "kernel/elaboration.h"
 #include "kernel/unit.h"
-#include "kernel/unit_entry.h"
 #include "kestrow.h"
 #include "nor_gate/nor_gate.h"
+#include "testbench/program.h"
 #include "xnor_gate/xnor_gate.h"
 
-extern "C" const kernel::settings_descriptor kernel_unit_settings{2008, 32, 64};
+extern "C" const kernel::settings_descriptor kernel_unit_settings = work::unit_settings;
 
 namespace work {
 const kernel::binding kestrow_binding{sizeof(kestrow_record), &kestrow_declare, &kestrow_statements,
@@ -18,8 +19,7 @@ const kernel::binding xor_gate_binding{sizeof(xnor_gate_arch), &xor_gate_arch_de
                                        &xor_gate_arch_statements, &kernel::empty_configuration};
 const kernel::binding and_gate_binding{sizeof(nor_gate_arch), &and_gate_arch_declare,
                                        &and_gate_arch_statements, &kernel::empty_configuration};
-const kernel::binding nor_gate_binding{sizeof(nor_gate_arch), &nor_gate_arch::declare,
-                                       &nor_gate_arch::statements, &kernel::empty_configuration};
+const kernel::binding nor_gate_binding = kernel::binding_of<nor_gate_arch>();
 } // namespace riscv
 
 extern "C" void kernel_unit_entry() {

@@ -8,9 +8,9 @@
 
 #include "ieee/logic_signal.h"
 #include "ieee/std_logic_1164.h"
+#include "kernel/elaboration.h"
 #include "kernel/instance.h"
 #include "kernel/simulator.h"
-#include "kernel/unit_entry.h"
 
 namespace riscv::gate {
 

@@ -116,8 +116,7 @@ extern ieee::slv_view nop;
 
 // --- output line helpers -------------------------------------------------------------------
 
-// Writes msg and one line feed to the kernel's standard output, through its buffer. Inline:
-// the benches print a line per case, and the call would cost more than the copy.
+// Writes msg and one line feed to the kernel's standard output, through its buffer.
 inline void print(std::string_view msg) {
   kernel::standard_output().write_line(msg);
 }

@@ -16,9 +16,8 @@ struct nand_gate_arch
   }
 };
 
-// The entity's binding to nand_gate_arch, defined by each program's elaboration unit that binds
-// nand_gate: {sizeof(nand_gate_arch), &nand_gate_arch::declare, &nand_gate_arch::statements,
-// &kernel::empty_configuration}.
+// The entity's binding to nand_gate_arch, defined as kernel::binding_of<nand_gate_arch>() by
+// each program's elaboration unit that binds nand_gate.
 extern const kernel::binding nand_gate_binding;
 
 // The context-package step, and the instance step a parent runs for a nand_gate instance

@@ -13,9 +13,8 @@ struct nor_gate_arch : gate::basic_gate<nor_gate_arch, gate::two_input_record, n
   static void p0(nor_gate_arch& self) { gate::drive(self, ~(self.i_a.value() | self.i_b.value())); }
 };
 
-// The entity's binding to nor_gate_arch, defined by each program's elaboration unit that binds
-// nor_gate: {sizeof(nor_gate_arch), &nor_gate_arch::declare, &nor_gate_arch::statements,
-// &kernel::empty_configuration}.
+// The entity's binding to nor_gate_arch, defined as kernel::binding_of<nor_gate_arch>() by
+// each program's elaboration unit that binds nor_gate.
 extern const kernel::binding nor_gate_binding;
 
 // The context-package step, and the instance step a parent runs for a nor_gate instance

@@ -13,9 +13,8 @@ struct not_gate_arch : gate::basic_gate<not_gate_arch, gate::one_input_record, n
   static void p0(not_gate_arch& self) { gate::drive(self, ~self.i_a.value()); }
 };
 
-// The entity's binding to not_gate_arch, defined by each program's elaboration unit that binds
-// not_gate: {sizeof(not_gate_arch), &not_gate_arch::declare, &not_gate_arch::statements,
-// &kernel::empty_configuration}.
+// The entity's binding to not_gate_arch, defined as kernel::binding_of<not_gate_arch>() by
+// each program's elaboration unit that binds not_gate.
 extern const kernel::binding not_gate_binding;
 
 // The context-package step, and the instance step a parent runs for a not_gate instance

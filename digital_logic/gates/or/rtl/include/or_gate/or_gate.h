@@ -13,9 +13,8 @@ struct or_gate_arch : gate::basic_gate<or_gate_arch, gate::two_input_record, or_
   static void p0(or_gate_arch& self) { gate::drive(self, self.i_a.value() | self.i_b.value()); }
 };
 
-// The entity's binding to or_gate_arch, defined by each program's elaboration unit that binds
-// or_gate: {sizeof(or_gate_arch), &or_gate_arch::declare, &or_gate_arch::statements,
-// &kernel::empty_configuration}.
+// The entity's binding to or_gate_arch, defined as kernel::binding_of<or_gate_arch>() by
+// each program's elaboration unit that binds or_gate.
 extern const kernel::binding or_gate_binding;
 
 // The context-package step, and the instance step a parent runs for a or_gate instance

@@ -32,9 +32,9 @@ struct xnor_gate_arch {
 extern const kernel::type_info xnor_gate_entity;
 extern const kernel::type_info xnor_gate_arch_info;
 
-// The entity's binding to xnor_gate_arch: defined by each program's elaboration unit as
-// {sizeof(xnor_gate_arch), &xnor_gate_arch::declare, &xnor_gate_arch::statements,
-//  &kernel::empty_configuration}. A unit that binds xnor_gate binds nand_gate and or_gate too.
+// The entity's binding to xnor_gate_arch, defined as kernel::binding_of<xnor_gate_arch>() by
+// each program's elaboration unit that binds xnor_gate; such a unit binds nand_gate and or_gate
+// too.
 extern const kernel::binding xnor_gate_binding;
 
 // The context-package step, and the instance step a parent runs for an xnor_gate instance
