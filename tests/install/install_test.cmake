@@ -23,7 +23,7 @@ if(NOT in_include STREQUAL "riscv_gates")
 endif()
 
 build_downstream(build ${SOURCE_DIR})
-run(${WORK_DIR}/build/downstream)
+run(${WORK_DIR}/build/downstream ${WORK_DIR})
 set(expected "no simulator: a package was elaborated outside a simulation
 package std.textio
 package ieee.std_logic_1164
@@ -34,6 +34,9 @@ package work.fenlock
 nop 00000000000000000000000000010011
 to_slv(to_opcode(nop)) 00000000000110011
 [   42]
+boundary files read whole: 90 of 90
+printed by the library, written at the end
+downstream.cpp:1:1:@0ms:(report note): a report line, written at the end
 ")
 if(NOT out STREQUAL expected)
   message(FATAL_ERROR "downstream printed:\n${out}\nexpected:\n${expected}")
