@@ -24,10 +24,10 @@
 # removes the folder.
 #
 # Two copies may run at once. The build holds an exclusive lock on .run_benches.lock in the
-# build directory, so a second copy waits for the first
-# instead of compiling into the same files at the same time, and then finds little or nothing
-# left to do; one build directory per run would instead rebuild everything every time. The runs
-# themselves share nothing but the built programs, which they only read.
+# build directory, so a second copy waits for the first instead of compiling into the same files
+# at the same time, and then finds little or nothing left to do; one build directory per run
+# would instead rebuild everything every time. The runs themselves share nothing but the built
+# programs, which they only read.
 #
 # Exit status 0 only when all five programs ran to their end and reported SUCCESS; 1 otherwise,
 # also when the report or the summary cannot be written to standard output (then one line on

@@ -110,18 +110,13 @@ void text_file::read_line(line& l) {
   const char* const start = buffer_ + begin_;
   const std::size_t length = line_length(start, end_ - begin_);
   if (length == end_ - begin_) return read_long_line(l);
+  const bool cr = start[length] == '\r';
   begin_ += length + 1;
-  // A CR that is the load's last byte: whether a LF follows is known only from the next load.
-  // A CR with a byte after it here takes that byte only when it is a LF, so that a CR LF
-  // ending the load leaves the next load's first line, empty or not, untouched.
-  bool cr_ends_load = false;
-  if (start[length] == '\r') {
-    if (begin_ == end_) {
-      cr_ends_load = true;
-    } else if (buffer_[begin_] == '\n') {
-      ++begin_;
-    }
-  }
+  // A CR that is the load's last byte: whether a LF follows is known only from the next load,
+  // below. Otherwise a CR takes the byte after it only when it is a LF, so that a CR LF ending
+  // the load leaves the next load's first line, empty or not, untouched.
+  const bool cr_ends_load = cr && begin_ == end_;
+  if (cr && !cr_ends_load && buffer_[begin_] == '\n') ++begin_;
   if (begin_ < end_) {
     l.borrow(start, length);
     return;
