@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the five test bench programs and the floor (or_floor) on the same generated vector
-# files, in the sandbox the program tests use, and prints one table: instructions per case
+# Runs the test bench programs of the build's list and the floor (or_floor) on the same generated
+# vector files, in the sandbox the program tests use, and prints one table: instructions per case
 # (callgrind), their ratio to the floor's, wall-clock cases per second and peak resident
 # memory. Also checks every output: tavisk's byte for byte against the floor's, every
 # program's case and failure counts against the generator's, and that the heap is not used
@@ -9,11 +9,12 @@
 #   bench/run_benchmarks.sh [--smoke] [--build DIR]
 #
 # --smoke runs small files once, for CI. Timing never makes the script fail: only a wrong
-# output, a growing allocation count or a tool that does not work does. Needs root (the
-# sandbox), valgrind and GNU time; the build must hold the programs and bench/ targets.
+# output, a growing allocation count or a tool that does not work does. Needs the sandbox
+# (bubblewrap), valgrind and GNU time; the build must hold the programs and bench/ targets.
 set -euo pipefail
 
-repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
+repo=$(cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/.." && pwd -P)
+. "$repo/tools/programs.sh"
 build=$repo/build/default
 smoke=0
 while [ $# -gt 0 ]; do
@@ -36,40 +37,43 @@ fail() {
   exit 1
 }
 
-for tool in valgrind /usr/bin/time unshare chroot sha256sum awk; do
-  command -v "$tool" > /dev/null || fail "$tool is missing (Debian: valgrind, time, util-linux)"
+for tool in valgrind /usr/bin/time bwrap sha256sum awk; do
+  command -v "$tool" > /dev/null || fail "$tool is missing (Debian: valgrind, time, bubblewrap)"
 done
 
-# name:kind; the floor reads the OR bench's file.
-programs=(pelmora:not sulvane:xnor tavisk:or quenlow:nor dromely:nand or_floor:or)
-binary_of() {
-  case "$1" in
-    or_floor) echo "$build/bench/or_floor" ;;
-    *) echo "$build/digital_logic/gates/$2/sim/$1" ;;
-  esac
-}
-dest_of() { echo "/code/vlsi/riscv/digital_logic/gates/$1/sim/data/$1_gate_vectors.txt"; }
+read_programs "$build" || fail "$build has no list of the programs (cmake --preset default)"
+# The programs' names, their gates' kinds and the paths they read; the floor reads the OR
+# bench's file.
+programs=()
+declare -A dest_of
+for i in "${!program_names[@]}"; do
+  programs+=("${program_names[i]}:${program_kinds[i]}")
+  dest_of[${program_kinds[i]}]=${program_vectors[i]}
+done
+programs+=(or_floor:or)
+[ -n "${dest_of[or]:-}" ] || fail "the list has no OR gate's program, whose file the floor reads"
 
-work=$(mktemp -d /tmp/riscv_bench.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+work=$(mktemp -d "${TMPDIR:-/tmp}/riscv_bench.XXXXXX")
+remove_on_exit "$work"
 stage=$work/stage
 mkdir -p "$stage" "$work/data" "$work/out"
 # Programs and the probe in one directory: the sandbox makes only the program's directory
 # visible, and here the program it runs is the probe.
 cp "$repo/bench/probe.sh" "$stage/"
-for entry in "${programs[@]}"; do
-  name=${entry%%:*} kind=${entry##*:}
-  bin=$(binary_of "$name" "$kind")
-  [ -x "$bin" ] || fail "$bin is not built (cmake --build --preset default)"
-  cp "$bin" "$stage/$name"
+for i in "${!program_names[@]}"; do
+  [ -x "${program_binaries[i]}" ] ||
+    fail "${program_binaries[i]} is not built (cmake --build --preset default)"
+  cp "${program_binaries[i]}" "$stage/${program_names[i]}"
 done
+[ -x "$build/bench/or_floor" ] || fail "$build/bench/or_floor is not built"
+cp "$build/bench/or_floor" "$stage/"
 gen=$build/bench/vector_gen
 [ -x "$gen" ] || fail "$gen is not built"
 
-# sandboxed NAME KIND FILE MODE RESULT: the probe in the program tests' sandbox, with FILE at
-# the program's fixed path.
+# sandboxed NAME KIND FILE MODE RESULT: the probe in the programs' sandbox, with FILE at the
+# program's fixed path and the work folder writable for the probe's results.
 sandboxed() {
-  "$repo/tests/programs/sandbox_run.sh" "$(dest_of "$2")" "$3" "$stage/probe.sh" "$4" "$5" "$1"
+  "$repo/tools/sandbox.sh" --writable "$work" "${dest_of[$2]}" "$3" "$stage/probe.sh" "$4" "$5" "$1"
 }
 
 # data KIND CASES: the vector file (generated once) and its deliberate failures.
@@ -86,19 +90,20 @@ empty=$work/data/empty.txt
 # check_output NAME OUT CASES FAILURES: the case lines and the summary block agree with the
 # generator.
 check_output() {
-  awk -v cases="$3" -v failures="$4" -v name="$1" '
-    /^       [ 0-9]+[0-9]: Expeced:.\ Actual:.  \[(OK|FAIL)\]( )*$/ {
-      n++; if ($0 ~ /\[FAIL\]$/) f++; if ($1 != n ":") bad = "case number " $1 " at case " n
-    }
-    /^         SUCCESS$/ { success = 1 }
-    /^         [0-9]+ TEST\(S\) FAILED$/ { reported = $1 }
-    END {
-      if (bad == "" && n != cases) bad = n " case lines, expected " cases
-      if (bad == "" && f + 0 != failures) bad = f + 0 " failed cases, expected " failures
-      if (bad == "" && failures == 0 && !success) bad = "no SUCCESS line"
-      if (bad == "" && failures > 0 && reported != failures) bad = "summary says " reported
-      if (bad != "") { print name ": " bad > "/dev/stderr"; exit 1 }
-    }' "$2" || fail "$1: wrong output in $2"
+  local bad=""
+  read_report "$2" || fail "$1: cannot read $2"
+  if [ "$report_in_order" != 1 ]; then
+    bad="the cases are not numbered in order"
+  elif [ "$report_cases" != "$3" ]; then
+    bad="$report_cases case lines, expected $3"
+  elif [ "$report_failed_cases" != "$4" ]; then
+    bad="$report_failed_cases failed cases, expected $4"
+  elif [ "$4" = 0 ] && [ "$report_summary" != SUCCESS ]; then
+    bad="no SUCCESS line"
+  elif [ "$4" != 0 ] && [ "$report_summary" != "$4" ]; then
+    bad="the summary says ${report_summary:-nothing}"
+  fi
+  [ -z "$bad" ] || fail "$1: wrong output in $2: $bad"
 }
 
 declare -A ipc rate rss_small rss_big heap

@@ -131,7 +131,8 @@ foreach(unit pelmora kestrow)
           INCLUDES DESTINATION ${RISCV_INCLUDE_INSTALL_DIR})
 endforeach()
 
-install(TARGETS pelmora sulvane tavisk quenlow dromely RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+get_property(bench_programs GLOBAL PROPERTY RISCV_BENCH_PROGRAMS)
+install(TARGETS ${bench_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(EXPORT riscv_gates_targets NAMESPACE riscv_gates:: FILE riscv_gatesTargets.cmake
         DESTINATION ${RISCV_CMAKE_INSTALL_DIR})

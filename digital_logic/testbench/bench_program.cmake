@@ -8,6 +8,13 @@
 #   NAME        the program
 # UNIT_OBJECT names a copy of the unit's object file in the top of the build tree, the very
 # object that is linked into the program. The sources are made from the files in program/.
+#
+# Each call also adds the program to the list of the test bench programs: the global property
+# RISCV_BENCH_PROGRAMS holds their names, and write_bench_program_list() writes one line per
+# program, in the order of the calls, to bench_programs.txt in the top of the build tree:
+#   NAME<TAB>KIND<TAB>VECTORS<TAB>BINARY
+# where KIND is the gate's kind (GATE without "_gate") and BINARY the program's path relative to
+# the build tree. The main job, the benchmarks, the memory checks and the install read it.
 set(bench_program_templates ${CMAKE_CURRENT_LIST_DIR}/program)
 
 function(add_bench_program name)
@@ -43,10 +50,21 @@ function(add_bench_program name)
   target_link_libraries(${name} PRIVATE ${name}_unit ${name}_bench ${PROGRAM_BINDS} testbench
                         fenlock ostrand kernel_main)
 
+  string(REGEX REPLACE "_gate$" "" kind ${PROGRAM_GATE})
+  set_property(GLOBAL APPEND PROPERTY RISCV_BENCH_PROGRAMS ${name})
+  set_property(GLOBAL APPEND PROPERTY RISCV_BENCH_PROGRAM_LINES
+    "${name}\t${kind}\t${PROGRAM_VECTORS}\t$<PATH:RELATIVE_PATH,$<TARGET_FILE:${name}>,${CMAKE_BINARY_DIR}>")
+
   if(PROGRAM_UNIT_OBJECT)
     add_custom_command(TARGET ${name} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_OBJECTS:${name}_unit>
               ${CMAKE_BINARY_DIR}/${PROGRAM_UNIT_OBJECT}
       COMMAND_EXPAND_LISTS VERBATIM)
   endif()
+endfunction()
+
+function(write_bench_program_list)
+  get_property(lines GLOBAL PROPERTY RISCV_BENCH_PROGRAM_LINES)
+  list(JOIN lines "\n" text)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/bench_programs.txt CONTENT "${text}\n")
 endfunction()

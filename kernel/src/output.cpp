@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <poll.h>
 #include <unistd.h>
@@ -16,16 +17,25 @@ constinit output_stream the_standard_output;
 namespace {
 
 // At every normal end of the program, a return from main or a call of exit, in a simulation
-// or not, what is buffered is written out, as the end of a run writes it. A write that fails
-// then makes the exit status 1, as a failed write does in a run. The fatal path has written
-// or dropped its lines already, and a signal's handler ends the program without coming here.
+// or not, what is buffered is written out, as the end of a run writes it. The object is made
+// first of the program's objects (the earliest priority a program may give), so it is
+// destroyed last: the lines that other objects' destructors and the exit handlers that the
+// program registers print are written too. The fatal path has written or dropped its lines
+// already, and a signal's handler ends the program without coming here.
+//
+// A write that fails then makes the exit status 1, as a failed write does in a run. The status
+// can only change by ending the program here, so the C streams are flushed first: what the
+// program wrote to its other files is kept.
 struct flush_at_exit {
   ~flush_at_exit() {
     // With nothing buffered, nothing is written.
-    if (!the_standard_output.try_flush()) ::_exit(1);
+    if (!the_standard_output.try_flush()) {
+      std::fflush(nullptr);
+      ::_exit(1);
+    }
   }
 };
-flush_at_exit flush_at_exit_object;
+[[gnu::init_priority(101)]] flush_at_exit flush_at_exit_object;
 
 } // namespace
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Tests of the main job, run_benches.sh, on the programs already built (and of the program
-# tests' sandbox where it shares the job's code for a private root):
+# Tests of the main job, run_benches.sh, on the programs already built (and of the sandbox,
+# tools/sandbox.sh, with its files under /mnt):
 #
 #   run_benches_test.sh SCENARIO SOURCE_DIR BUILD_DIR
 #
@@ -8,9 +8,9 @@
 set -euo pipefail
 
 scenario=$1 source=$(cd "$2" && pwd -P) build=$(cd "$3" && pwd -P)
-. "$source/tools/system_root.sh"
-fixed=/code/vlsi/riscv
-kinds=(not xnor or nor nand)
+. "$source/tools/programs.sh"
+fixed=$fixed_checkout
+read_programs "$build" || { echo "FAIL: $build has no list of the programs"; exit 1; }
 
 fail() {
   echo "FAIL: $*"
@@ -34,7 +34,7 @@ namespaces_work() {
 # run in a private namespace of their own.
 case "$scenario" in
   dangling_link | other_dir | other_link | checkout_at_fixed_path | interrupts_at_fixed_path | \
-    any_tmpdir | no_real_namespace | sandbox_under_mnt)
+    any_tmpdir | sandbox_under_mnt)
     namespaces_work || skip "no private namespace can be made"
     if [ -z "${RUN_BENCHES_TEST_INSIDE:-}" ]; then
       ns=(unshare --mount --propagation private)
@@ -62,34 +62,40 @@ else
   trap 'rm -rf --one-file-system "$work"' EXIT
 fi
 
-# The summary of a run that passed: five rows with no failed case, and the status.
+# The summary of a run that passed: a row with no failed case for every program, and the
+# status.
 expect_all_pass() { # OUTPUT_FILE STATUS
   [ "$2" -eq 0 ] || fail "exit status $2, expected 0: $(tail -n 8 "$1")"
-  local rows
-  rows=$(grep -c -E '^(pelmora|sulvane|tavisk|quenlow|dromely) +[0-9]+ +0  SUCCESS$' "$1" || true)
-  [ "$rows" -eq 5 ] || fail "$rows of 5 programs reported SUCCESS: $(tail -n 8 "$1")"
-}
-
-# The smallest checkout that the job needs when the programs are built: itself and the vectors.
-make_checkout() { # DIR
-  local k
-  mkdir -p "$1"
-  cp "$source/run_benches.sh" "$1/"
-  mkdir -p "$1/tools"
-  cp "$source/tools/system_root.sh" "$1/tools/"
-  for k in "${kinds[@]}"; do
-    mkdir -p "$1/digital_logic/gates/$k/sim/data"
-    cp "$source/digital_logic/gates/$k/sim/data/${k}_gate_vectors.txt" "$1/digital_logic/gates/$k/sim/data/"
+  local name
+  for name in "${program_names[@]}"; do
+    grep -q -E "^$name +[0-9]+ +0  SUCCESS\$" "$1" ||
+      fail "$name did not report SUCCESS: $(tail -n 8 "$1")"
   done
 }
 
-# A copy of the five built programs in DIR, laid out as in the build directory.
+# The smallest checkout that the job needs when the programs are built: itself, its tools and
+# the vectors.
+make_checkout() { # DIR
+  local vectors
+  mkdir -p "$1/tools"
+  cp "$source/run_benches.sh" "$1/"
+  cp "$source/tools/sandbox.sh" "$source/tools/programs.sh" "$1/tools/"
+  for vectors in "${program_vectors[@]}"; do
+    vectors=${vectors#"$fixed/"}
+    mkdir -p "$1/$(dirname "$vectors")"
+    cp "$source/$vectors" "$1/$vectors"
+  done
+}
+
+# A copy of the built programs and their list in DIR, laid out as in the build directory.
 copy_programs() { # DIR
-  local entry dir
-  for entry in pelmora:not sulvane:xnor tavisk:or quenlow:nor dromely:nand; do
-    dir=digital_logic/gates/${entry##*:}/sim
-    mkdir -p "$1/$dir"
-    cp "$build/$dir/${entry%%:*}" "$1/$dir/"
+  local binary
+  mkdir -p "$1"
+  cp "$build/bench_programs.txt" "$1/"
+  for binary in "${program_binaries[@]}"; do
+    binary=${binary#"$build/"}
+    mkdir -p "$1/$(dirname "$binary")"
+    cp "$build/$binary" "$1/$binary"
   done
 }
 
@@ -116,11 +122,13 @@ start_run() {
   run_pid=$!
   exec {run_out}< "$fifo"
 }
+# Reads COUNT lines of the report into WORK/read.
 read_lines() { # COUNT
   local line n=0
   while [ "$n" -lt "$1" ] && IFS= read -r -u "$run_out" line; do
+    printf '%s\n' "$line"
     n=$((n + 1))
-  done
+  done > "$work/read"
   [ "$n" -eq "$1" ] || fail "the report ended after $n lines"
 }
 # Stops reading the report: the run's next write fails.
@@ -128,13 +136,14 @@ close_report() {
   exec {run_out}<&-
   run_out=""
 }
-# Reads the rest of the report (unless it was closed) and sets run_status. Standard error is
-# quiet meanwhile: bash would tell there of a run that a signal ended.
+# Reads the rest of the report (unless it was closed) into WORK/rest and sets run_status.
+# Standard error is quiet meanwhile: bash would tell there of a run that a signal ended.
 finish_run() {
   run_status=0
+  : > "$work/rest"
   {
     if [ -n "$run_out" ]; then
-      cat <&"$run_out" > /dev/null
+      cat <&"$run_out" > "$work/rest"
       close_report
     fi
     wait "$run_pid" || run_status=$?
@@ -157,8 +166,10 @@ expect_no_process_left() { # WHAT
 # interrupt_runs COUNT TMP COMMAND...: runs COMMAND (the job, whose TMPDIR is TMP as seen from
 # here) once to its end, then COUNT times, each interrupted when its report has reached a chosen
 # line, spread from the first to 3000 lines before the end (more than a pipe holds: the run
-# still goes on then). SIGINT, SIGTERM and SIGHUP take turns, sent to the run's process group
-# (as a terminal does) or to the script alone (as kill does). Each run ends by its signal and
+# still goes on then). The reader lags: it reads no more until the signal is sent, so the run's
+# writes wait for it, in the middle of a line. SIGINT, SIGTERM and SIGHUP take turns, sent to
+# the run's process group (as a terminal does) or to the script alone (as kill does). Each run
+# ends by its signal, its output the start of the whole run's and ending on a whole line, and
 # leaves nothing: no file in TMPDIR, no process. While it runs, TMPDIR holds one folder.
 interrupt_runs() {
   local count=$1 tmp=$2 status=0 total i at what
@@ -183,14 +194,38 @@ interrupt_runs() {
     finish_run
     [ "$run_status" -eq "${codes[i % 3]}" ] ||
       fail "$what: exit status $run_status, expected ${codes[i % 3]}: $(cat "$work/err")"
+    cat "$work/read" "$work/rest" > "$work/cut"
+    [ "$(tail -c 1 "$work/cut" | od -An -c | tr -d ' ')" = '\n' ] ||
+      fail "$what: the output ends in a torn line: $(tail -n 1 "$work/cut")"
+    cmp -s "$work/cut" <(head -c "$(stat -c %s "$work/cut")" "$work/full") ||
+      fail "$what: the output is not the start of the whole run's"
     expect_empty "$tmp" "$what"
     expect_no_process_left "$what"
   done
 }
 
-# A root for chroot in WORK/root, on a tmpfs of this test's private namespace: the machine's
-# system directories, this checkout and the build directory at their paths, and its own /tmp
-# and /mnt.
+# Gives the root ROOT the machine's system directories: each DIR bound at its path below ROOT,
+# and /bin, /sbin and the library directories bound too or, where the machine has them as links
+# (a merged /usr), made the same links.
+bind_system_dirs() { # ROOT DIR...
+  local root=$1 dir
+  shift
+  for dir in "$@"; do
+    mkdir -p "$root/$dir"
+    mount --rbind "/$dir" "$root/$dir"
+  done
+  for dir in bin sbin lib lib32 lib64 libx32; do
+    if [ -L "/$dir" ]; then
+      ln -s "$(readlink "/$dir")" "$root/$dir"
+    elif [ -d "/$dir" ]; then
+      mkdir -p "$root/$dir"
+      mount --rbind "/$dir" "$root/$dir"
+    fi
+  done
+}
+
+# A root in WORK/root, on a tmpfs of this test's private namespace: the machine's system
+# directories, this checkout and the build directory at their paths, and its own /tmp and /mnt.
 make_test_root() {
   root=$work/root
   mkdir "$root"
@@ -201,6 +236,14 @@ make_test_root() {
   mount --bind "$source" "$root$source"
   mount --bind "$build" "$root$build"
 }
+
+# "${in_test_root[@]}" COMMAND... runs COMMAND with the test root as its root, in a mount
+# namespace of its own: the root is pivoted to, not entered with chroot, since the sandbox's
+# bwrap cannot start in a chroot. The command is this process, so a signal sent to it reaches
+# COMMAND.
+in_test_root=(unshare --mount --propagation private "$BASH" -c 'cd "$1" && mkdir -p .machine &&
+  PATH=$PATH:/usr/sbin:/sbin pivot_root . .machine && cd / && shift && exec "$@"' in_test_root
+  "$work/root")
 
 # Sets base to a folder under /mnt for this test's files: /mnt itself, on a tmpfs of this test's
 # namespace, unless the checkout, the build or the test's work folder is under /mnt already.
@@ -278,11 +321,11 @@ case "$scenario" in
     # Neither at the fixed path nor able to make a namespace: one line that says what to do,
     # before any build.
     [ "$fixed" -ef "$source" ] && skip "the checkout is at $fixed"
-    # An unshare that fails as it does where user namespaces are not allowed.
+    # A bwrap that fails as it does where user namespaces are not allowed.
     mkdir "$work/bin"
-    printf '#!/bin/sh\necho "unshare: unshare failed: Operation not permitted" >&2\nexit 1\n' \
-      > "$work/bin/unshare"
-    chmod +x "$work/bin/unshare"
+    printf '#!/bin/sh\necho "bwrap: No permissions to create a new namespace" >&2\nexit 1\n' \
+      > "$work/bin/bwrap"
+    chmod +x "$work/bin/bwrap"
     status=0
     PATH=$work/bin:$PATH "$BASH" "$source/run_benches.sh" --build-dir "$build" > "$work/out" 2>&1 ||
       status=$?
@@ -377,6 +420,7 @@ case "$scenario" in
     [ "$fixed" -ef "$source" ] || namespaces_work || skip "no private namespace can be made"
     make_checkout "$work/checkout"
     copy_programs "$work/build"
+    : > "$work/build/CMakeCache.txt"
     mkdir "$work/bin" "$work/tmp"
     cat > "$work/bin/cmake" << 'CMAKE'
 #!/usr/bin/env bash
@@ -407,46 +451,163 @@ CMAKE
     expect_no_process_left "the run"
     ;;
 
-  internal_step)
-    # The private namespace's step is no option: asked for on the machine, it changes no mount
-    # and makes nothing, says so in one line and exits 2.
+  wrong_command_line)
+    # A command line the job does not take: one line of usage, status 2, and nothing made or
+    # changed, in TMPDIR, in the mounts or in the build directory.
     mkdir "$work/tmp"
     mounts_before=$(cat /proc/self/mountinfo)
-    for args in "--in-namespace" "--in-namespace $build" "--in-namespace $build --probe"; do
+    build_before=$(ls -A "$build")
+    for args in "--in-namespace" "--in-namespace $build" "--prebuilt" "--build-dir" \
+      "--prebuilt $build extra" "--fast" "$build"; do
       status=0
       # shellcheck disable=SC2086 # the words of the case
       TMPDIR=$work/tmp "$source/run_benches.sh" $args > "$work/out" 2>&1 || status=$?
       [ "$status" -eq 2 ] || fail "$args: exit status $status, expected 2"
       [ "$(wc -l < "$work/out")" -eq 1 ] || fail "$args: not one line: $(cat "$work/out")"
-      grep -q "runs only in the run's own namespace" "$work/out" ||
-        fail "$args: the line does not say why: $(cat "$work/out")"
+      grep -q "^usage: .*run_benches.sh \[--build-dir BUILD_DIR | --prebuilt BUILD_DIR\]$" \
+        "$work/out" || fail "$args: the line is no usage: $(cat "$work/out")"
       [ "$(cat /proc/self/mountinfo)" = "$mounts_before" ] || fail "$args: the mounts changed"
+      [ "$(ls -A "$build")" = "$build_before" ] || fail "$args: the build directory changed"
       expect_empty "$work/tmp" "$args"
     done
     ;;
 
   no_real_namespace)
-    # An unshare that makes no namespace, in this test's own: the step that makes the private
-    # root finds itself in its caller's namespace, so it mounts nothing; the job says that no
-    # namespace can be made, and stops.
+    # A bwrap that makes no private root and runs its command on the machine: the sandbox's
+    # check finds no placed file, and the job says that no namespace can be made, and stops
+    # before it runs anything.
     [ "$fixed" -ef "$source" ] && skip "the checkout is at $fixed: the job makes no namespace"
     mkdir "$work/bin" "$work/tmp"
-    cat > "$work/bin/unshare" << 'UNSHARE'
+    cat > "$work/bin/bwrap" << 'BWRAP'
 #!/bin/sh
-while [ "$#" -gt 0 ]; do
-  case $1 in --propagation) shift 2 ;; -*) shift ;; *) break ;; esac
-done
+while [ "$#" -gt 0 ] && [ "$1" != -- ]; do shift; done
+shift
 exec "$@"
-UNSHARE
-    chmod +x "$work/bin/unshare"
-    mounts_before=$(cat /proc/self/mountinfo)
+BWRAP
+    chmod +x "$work/bin/bwrap"
     status=0
     PATH=$work/bin:$PATH TMPDIR=$work/tmp "$source/run_benches.sh" --prebuilt "$build" \
       > "$work/out" 2>&1 || status=$?
     [ "$status" -eq 1 ] || fail "exit status $status, expected 1: $(cat "$work/out")"
+    [ "$(wc -l < "$work/out")" -eq 1 ] || fail "not one line: $(cat "$work/out")"
     grep -q "no private namespace can be made" "$work/out" || fail "$(cat "$work/out")"
-    [ "$(cat /proc/self/mountinfo)" = "$mounts_before" ] || fail "the mounts changed"
     expect_empty "$work/tmp" "the run"
+    ;;
+
+  refusals)
+    # What the job cannot work with: one line on standard error that names what is wrong and
+    # its path, no shell error text, status 1, nothing on standard output, nothing left in
+    # TMPDIR. The refusals that concern a build folder come before any build.
+    make_checkout "$work/checkout"
+    copy_programs "$work/prebuilt"
+    mkdir -p "$work/tmp" "$work/empty" "$work/unconfigured" "$work/locked"
+    : > "$work/locked/CMakeCache.txt"
+    chmod -R a+rX "$work"
+    chmod 1777 "$work/tmp"
+    chmod 555 "$work/locked"
+    long=$work/tmp
+    while [ "${#long}" -lt 4060 ]; do long=$long/$(printf 'd%.0s' {1..200}); done
+    mkdir -p "$long"
+    as_user=()
+    [ "$(id -u)" -ne 0 ] || as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+    job=$work/checkout/run_benches.sh
+    # what is asked | TMPDIR | the line's start | the path it names
+    cases=(
+      "--prebuilt $work/missing|$work/tmp|no folder|$work/missing"
+      "--build-dir $work/missing|$work/tmp|no folder|$work/missing"
+      "--build-dir $work/unconfigured|$work/tmp|is not a configured build folder|$work/unconfigured"
+      "--prebuilt $work/empty|$work/tmp|has no list of the programs|$work/empty"
+      "--prebuilt $work/prebuilt|$work/missing|no folder|$work/missing"
+      "--prebuilt $work/prebuilt|$long|TMPDIR is too long for the run's paths|$long"
+      "as nobody: --build-dir $work/locked|$work/tmp|cannot write in the build folder|$work/locked"
+    )
+    for entry in "${cases[@]}"; do
+      IFS='|' read -r args tmp expected path <<< "$entry"
+      runner=()
+      if [[ $args == "as nobody: "* ]]; then
+        args=${args#as nobody: }
+        runner=("${as_user[@]}")
+        "${runner[@]}" true 2> /dev/null || skip "cannot run as nobody"
+      fi
+      status=0
+      # shellcheck disable=SC2086 # the words of the case
+      TMPDIR=$tmp "${runner[@]}" "$job" $args > "$work/out" 2> "$work/err" || status=$?
+      what="$args with TMPDIR=${tmp:0:60}..."
+      [ "$status" -eq 1 ] || fail "$what: exit status $status, expected 1: $(cat "$work/err")"
+      [ ! -s "$work/out" ] || fail "$what: standard output: $(cat "$work/out")"
+      [ "$(wc -l < "$work/err")" -eq 1 ] || fail "$what: not one line: $(cat "$work/err")"
+      line=$(cat "$work/err")
+      [[ $line == "run_benches: "*"$expected"* ]] || fail "$what: the line does not say why: $line"
+      [[ $line == *"$path"* ]] || fail "$what: the line does not name $path: $line"
+      [[ $line != *"line "[0-9]* ]] || fail "$what: shell error text: $line"
+      [ -z "$(find "$work/tmp" -name 'run_benches.*')" ] || fail "$what: left in TMPDIR"
+    done
+    ;;
+
+  through_a_link)
+    # The job run through a symbolic link to it, from another folder on PATH, passes.
+    [ "$fixed" -ef "$source" ] || namespaces_work || skip "no private namespace can be made"
+    make_checkout "$work/checkout"
+    mkdir "$work/bin" "$work/tmp"
+    ln -s "$work/checkout/run_benches.sh" "$work/bin/run_benches"
+    status=0
+    (cd / && PATH=$work/bin:$PATH TMPDIR=$work/tmp run_benches --prebuilt "$build") \
+      > "$work/out" 2>&1 || status=$?
+    expect_all_pass "$work/out" "$status"
+    expect_empty "$work/tmp" "the run"
+    ;;
+
+  killed)
+    # SIGKILL to the job's process group, as a CI timeout sends it: during the build (a cmake
+    # whose make and compiler go on in processes of their own) and while a program runs. No
+    # process of the run is left, and its temporary folder is gone. That every process has
+    # ended shows in the report's end: each held standard output open.
+    [ "$fixed" -ef "$source" ] || namespaces_work || skip "no private namespace can be made"
+    make_long_checkout "$work/checkout"
+    copy_programs "$work/build"
+    : > "$work/build/CMakeCache.txt"
+    mkdir "$work/bin" "$work/tmp"
+    # A build that prints one line and then works on for ever, in three processes deep.
+    cat > "$work/bin/cmake" << 'CMAKE'
+#!/usr/bin/env bash
+"$(dirname "$0")/make" &
+wait
+CMAKE
+    cat > "$work/bin/make" << 'MAKE'
+#!/usr/bin/env bash
+"$(dirname "$0")/compiler" &
+wait
+MAKE
+    cat > "$work/bin/compiler" << 'COMPILER'
+#!/usr/bin/env bash
+echo "compiler: started"
+while :; do :; done
+COMPILER
+    chmod +x "$work/bin/cmake" "$work/bin/make" "$work/bin/compiler"
+    first_report_line="     TESTBENCH: ${program_names[0]}"
+    # when | command line | the line to wait for
+    cases=(
+      "during the build|--build-dir $work/build|compiler: started"
+      "while a program runs|--prebuilt $work/build|$first_report_line"
+    )
+    for entry in "${cases[@]}"; do
+      IFS='|' read -r what args line <<< "$entry"
+      # shellcheck disable=SC2086 # the words of the case
+      # Standard error goes to the report too: every process of the run holds one of them.
+      PATH=$work/bin:$PATH TMPDIR=$work/tmp start_run "$work/fifo" "$work/fifo" \
+        "$work/checkout/run_benches.sh" $args
+      while IFS= read -r -u "$run_out" seen; do
+        [ "$seen" != "$line" ] || break
+      done
+      [ "$seen" = "$line" ] || fail "$what: the report ended before \"$line\""
+      kill -KILL -- "-$run_pid"
+      # The report ends once every process that holds it has ended.
+      timeout 60 cat <&"$run_out" > /dev/null || fail "$what: the report is still open"
+      finish_run
+      [ "$run_status" -eq 137 ] || fail "$what: exit status $run_status, expected 137"
+      expect_no_process_left "$what"
+      expect_empty "$work/tmp" "$what"
+    done
     ;;
 
   interrupts_at_fixed_path)
@@ -456,19 +617,18 @@ UNSHARE
     make_long_checkout "$root$fixed"
     copy_programs "$root$work/build"
     mkdir -p "$root$work/tmp"
-    interrupt_runs 6 "$root$work/tmp" env TMPDIR="$work/tmp" chroot "$root" \
+    interrupt_runs 6 "$root$work/tmp" env TMPDIR="$work/tmp" "${in_test_root[@]}" \
       "$fixed/run_benches.sh" --prebuilt "$work/build"
     ;;
 
   sandbox_under_mnt)
-    # The program tests' sandbox, which shares the job's code for a private root, with the
-    # program and the file it places under /mnt: its root hides neither.
+    # The sandbox with the program and the file it places under /mnt: its root hides neither.
     mnt_base
     mkdir -p "$base/programs"
     cp "$build/digital_logic/gates/or/sim/tavisk" "$base/programs/"
     cp "$source/digital_logic/gates/or/sim/data/or_gate_vectors.txt" "$base/vectors.txt"
     status=0
-    "$source/tests/programs/sandbox_run.sh" \
+    "$source/tools/sandbox.sh" \
       "$fixed/digital_logic/gates/or/sim/data/or_gate_vectors.txt" "$base/vectors.txt" \
       "$base/programs/tavisk" > "$work/out" 2>&1 || status=$?
     [ "$status" -eq 0 ] || fail "exit status $status: $(tail -n 4 "$work/out")"
@@ -499,7 +659,8 @@ UNSHARE
     [ "$scenario" = checkout_at_fixed_path ] && depth=2
     before=$(look "$depth")
     status=0
-    TMPDIR=/tmp chroot "$root" "$job" --prebuilt "$build" > "$work/out" 2>&1 || status=$?
+    TMPDIR=/tmp "${in_test_root[@]}" "$job" --prebuilt "$build" > "$work/out" 2>&1 ||
+      status=$?
     expect_all_pass "$work/out" "$status"
     after=$(look "$depth")
     [ "$before" = "$after" ] || fail "the fixed path changed: $before -> $after"

@@ -9,15 +9,15 @@ build_downstream(build ${SOURCE_DIR} -DKESTROW_STAND_INS=${KESTROW_STAND_INS})
 
 # The programs read their test-vector files at fixed absolute paths: they run in the sandbox,
 # which places a file there.
-execute_process(COMMAND ${SANDBOX_RUN} /sandbox/probe -none /bin/true
+execute_process(COMMAND ${SANDBOX_RUN} --check
                 RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE why)
 if(NOT status EQUAL 0)
-  message("SKIPPED: the programs' sandbox cannot start here: ${why}")
+  message("SKIPPED: ${why}")
   file(REMOVE_RECURSE ${WORK_DIR})
   return()
 endif()
 
-# Runs program in the sandbox with source (a file or one of sandbox_run.sh's kinds) at dest;
+# Runs program in the sandbox with source (a file or one of the sandbox's kinds) at dest;
 # leaves in result its exit status and its output, the program's path written as <program>.
 function(run_in_sandbox dest source program)
   execute_process(COMMAND ${SANDBOX_RUN} ${dest} ${source} ${program}

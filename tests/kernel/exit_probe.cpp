@@ -1,6 +1,8 @@
 // A program with a main of its own that writes through the library's standard output and then
 // ends normally, without flushing: by returning from main or by exit, in a simulation or
-// outside one. The way it ends is its first argument.
+// outside one, with lines printed by a global object's destructor or an exit handler, and with
+// a file of its own left for exit to close. The way it ends is its first argument.
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -16,6 +18,20 @@ const kernel::type_info top_arch{kernel::info_kind::architecture, "sim", &top_en
 const kernel::type_info top_process{kernel::info_kind::process, "P0"};
 
 std::string_view how;
+
+// Made before the library's objects (this file comes first on the link line), so destroyed
+// after them; its exit handler is registered before them, so it runs after them.
+struct late_printer {
+  late_printer() {
+    std::atexit([] {
+      if (how == "exit-handler") ostrand::print("printed by an exit handler");
+    });
+  }
+  ~late_printer() {
+    if (how == "destructor") ostrand::print("printed by a destructor");
+  }
+};
+late_printer late_printer_object;
 
 kernel::task body() {
   ostrand::print("in the run");
@@ -35,6 +51,18 @@ int main(int argc, char** argv) {
   if (how == "exit") {
     ostrand::print("hello");
     std::exit(3);
+  }
+  if (how == "destructor" || how == "exit-handler") {
+    ostrand::print("hello");
+    return 0;
+  }
+  if (how == "file" && argc > 2) {
+    // Left open and unflushed: exit writes it out and closes it.
+    std::FILE* f = std::fopen(argv[2], "w");
+    if (f == nullptr) return 2;
+    std::fputs("written with fopen and fputs, never closed\n", f);
+    ostrand::print("hello");
+    return 0;
   }
   if (how == "report") {
     kernel::report({"src/outside.cpp", 5, 1}, kernel::report_kind::report,

@@ -2,6 +2,8 @@
 // outside: a small program on the kernel runs as a child process.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "test_support.h"
@@ -134,6 +136,8 @@ TEST(StandardOutput, EveryLineWrittenReachesTheFileAtEveryNormalEnd) {
       {"many", many, 0},
       {"run-then-return", "in the run\nrun over\nafter the run\n", 0},
       {"exit-in-run", "in the run\n", 0},
+      {"destructor", "hello\nprinted by a destructor\n", 0},
+      {"exit-handler", "hello\nprinted by an exit handler\n", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);
@@ -146,6 +150,29 @@ TEST(StandardOutput, EveryLineWrittenReachesTheFileAtEveryNormalEnd) {
   const auto full = run_child({"/bin/sh", "-c", "exec \"$0\" return > /dev/full", exit_probe});
   EXPECT_EQ(full.exit_status, 1);
   EXPECT_EQ(full.err, "");
+}
+
+// The standard output fails at the end: the status is 1, and a file that the program left to
+// exit to write out and close still gets its bytes, with standard output working or not.
+TEST(StandardOutput, AFailedWriteAtTheEndLosesNoOtherFile) {
+  const std::string file = test_support::write_temp_file("");
+  const std::string written = "written with fopen and fputs, never closed\n";
+  const struct {
+    const char* standard_output;
+    int exit_status;
+  } cases[] = {{"/dev/null", 0}, {"/dev/full", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.standard_output);
+    const auto r = run_child(
+        {"/bin/sh", "-c", "exec \"$0\" file \"$1\" > \"$2\"", exit_probe, file, c.standard_output});
+    EXPECT_EQ(r.exit_status, c.exit_status);
+    EXPECT_EQ(r.err, "");
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream contents;
+    contents << in.rdbuf();
+    EXPECT_EQ(contents.str(), written);
+  }
+  test_support::remove_temp_files();
 }
 
 TEST(StandardOutput, FailedWriteIsFatalWithStatusOne) {

@@ -153,14 +153,10 @@ const std::string& sandbox_unavailable(const std::string& script_path) {
   static std::map<std::string, std::string> reasons;
   auto it = reasons.find(script_path);
   if (it == reasons.end()) {
-    // The whole set-up, then a program that does nothing: what every sandboxed run needs.
-    const auto r = run_child({script_path, "/sandbox/probe", "-none", "/bin/true"});
+    // The sandbox's own check places a file and looks for it, and says why it cannot.
+    const auto r = run_child({script_path, "--check"});
     std::string why;
-    if (r.exit_status != 0) {
-      why = "the programs' sandbox cannot start here (it needs root, or user namespaces for an "
-            "ordinary user): " +
-            r.err.substr(0, r.err.find('\n'));
-    }
+    if (r.exit_status != 0) why = r.err.substr(0, r.err.find('\n'));
     it = reasons.emplace(script_path, std::move(why)).first;
   }
   return it->second;

@@ -46,8 +46,9 @@ private:
   kernel::instance* top_;
 };
 
-// Empty when the programs' sandbox (the script sandbox_run.sh at script_path) can start here;
-// otherwise why it cannot. It needs root or user namespaces; checked once per script.
+// Empty when the programs' sandbox (the script tools/sandbox.sh at script_path) can start here;
+// otherwise why it cannot. It needs bubblewrap, and root or user namespaces; checked once per
+// script.
 const std::string& sandbox_unavailable(const std::string& script_path);
 
 // In a test's body or a fixture's SetUp: skips the test, with the reason, when the sandbox

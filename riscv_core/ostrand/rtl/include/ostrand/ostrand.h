@@ -116,7 +116,13 @@ extern ieee::slv_view nop;
 
 // --- output line helpers -------------------------------------------------------------------
 
-// Writes msg and one line feed to the kernel's standard output, through its buffer.
+// Writes msg and one line feed to the kernel's standard output, through its buffer, which goes
+// out in whole lines when it is full, at the end of a run and at the program's normal end.
+// A write that fails: inside a run, the run stops with the kernel's fatal lines and exit
+// status 1. Outside a run, a write that print itself makes (when the buffer is full, after
+// 64 KiB) throws kernel::fatal_error("text_write failed") to print's caller, which, uncaught,
+// ends the program by std::terminate; a write at the program's normal end that fails makes
+// its exit status 1.
 inline void print(std::string_view msg) {
   kernel::standard_output().write_line(msg);
 }
