@@ -542,6 +542,7 @@ BWRAP
       [[ $line != *"line "[0-9]* ]] || fail "$what: shell error text: $line"
       [ -z "$(find "$work/tmp" -name 'run_benches.*')" ] || fail "$what: left in TMPDIR"
     done
+    chmod 755 "$work/locked"
     ;;
 
   through_a_link)
