@@ -72,11 +72,11 @@ while :; do
   kill -0 "$!" 2> /dev/null || exit "$status"
 done
 LEADER
-step="" step_started="" copier=""
+step="" step_started="" copier="" copier_started=""
 
-# Runs COMMAND as a step, with its standard output to step_out when that is set. (Redirected
-# here, the output is the step's alone: a redirected function call would hold it open in this
-# shell, and on_signal would wait for a copy that cannot end.)
+# Runs COMMAND as a step, with its standard output to the descriptor step_out when that is set.
+# (Redirected here, the output is the step's alone: a redirected function call would hold it
+# open in this shell, and on_signal would wait for a copy that cannot end.)
 step_out=""
 run_step() { # COMMAND...
   local status=0
@@ -84,11 +84,13 @@ run_step() { # COMMAND...
                    "$run_dir" "$@")
   step_started=1
   if [ -n "$step_out" ]; then
-    "${leader[@]}" > "$step_out" &
+    "${leader[@]}" >&"$step_out" &
   else
     "${leader[@]}" &
   fi
   step=$!
+  [ -z "$step_out" ] || exec {step_out}>&-
+  step_out=""
   wait "$step" || status=$?
   step="" step_started=""
   return "$status"
@@ -96,18 +98,17 @@ run_step() { # COMMAND...
 
 # Runs a program's COMMAND with its report on standard output and a copy in the run's folder;
 # sets program_status. The copy ignores the signals, so that it passes on every line that the
-# program wrote before it ended.
+# program wrote before it ended; it ends when the program's end of the pipe closes.
 run_program() { # NAME COMMAND...
   local out=$run_dir/$1 copy_status=0
   shift
-  step_out=$out.pipe
-  mkfifo "$step_out"
-  (trap '' INT TERM HUP && exec tee -- "$out" < "$step_out" 2> /dev/null) &
+  copier_started=1
+  exec {step_out}> >(trap '' INT TERM HUP && exec tee -- "$out" 2> /dev/null)
   copier=$!
   program_status=0
   run_step "$@" || program_status=$?
   wait "$copier" || copy_status=$?
-  copier="" step_out=""
+  copier="" copier_started=""
   [ "$copy_status" -eq 0 ] || report_lost
 }
 
@@ -128,11 +129,10 @@ on_signal() { # SIGNAL
     # A second signal cuts that wait short: the step, ending now, is waited for once more.
     ! kill -0 "$target" 2> /dev/null || wait "$target" 2> /dev/null || true
   fi
-  if [ -n "$step_out" ]; then
-    # A copy whose program never started waits to open its pipe: opening it here, to read and
-    # write (which never waits), and closing it again gives it its end.
-    { exec {poke}<> "$step_out" && exec {poke}>&-; } 2> /dev/null || true
+  if [ -n "$copier_started" ]; then
+    # The copy ends when no one holds its pipe: not this shell, if the step was not started.
     copier=${copier:-${!:-}}
+    [ -z "$step_out" ] || { exec {step_out}>&-; } 2> /dev/null
     wait "$copier" 2> /dev/null || true
     ! kill -0 "$copier" 2> /dev/null || wait "$copier" 2> /dev/null || true
   fi
