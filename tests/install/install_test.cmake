@@ -37,6 +37,7 @@ to_slv(to_opcode(nop)) 00000000000110011
 boundary files read whole: 90 of 90
 printed by the library, written at the end
 downstream.cpp:1:1:@0ms:(report note): a report line, written at the end
+printed by a global object's destructor
 ")
 if(NOT out STREQUAL expected)
   message(FATAL_ERROR "downstream printed:\n${out}\nexpected:\n${expected}")

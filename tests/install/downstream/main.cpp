@@ -1,6 +1,7 @@
 // Uses the installed ostrand and fenlock in a simulation of its own and prints what it found;
 // reads files whose line ends fall at and around the text reader's load ends through the
-// installed text I/O; and ends with lines that only the program's normal end writes out.
+// installed text I/O; and ends with lines that only the program's normal end writes out, the
+// last of them printed by a global object's destructor.
 // Its one argument is a folder for the files it makes.
 #include <cstddef>
 #include <cstdio>
@@ -18,6 +19,13 @@
 #include "ostrand/ostrand.h"
 
 namespace {
+// Made before the library's objects (this file comes first on the link line), so destroyed
+// after them.
+struct last_words {
+  ~last_words() { ostrand::print("printed by a global object's destructor"); }
+};
+last_words last_words_object;
+
 const kernel::type_info top_entity{kernel::info_kind::entity, "downstream", &kernel::library_work};
 const kernel::type_info top_arch{kernel::info_kind::architecture, "main", &top_entity};
 
