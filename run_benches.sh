@@ -116,6 +116,12 @@ run_dir=""
 remove_run_dir() {
   [ -z "$run_dir" ] || rm -rf -- "$run_dir"
 }
+# Waits for PID to end: a second signal cuts a wait short, and the process, ending now, is
+# waited for once more.
+wait_for_end() { # PID
+  wait "$1" 2> /dev/null || true
+  ! kill -0 "$1" 2> /dev/null || wait "$1" 2> /dev/null || true
+}
 # Ends the running step and waits for it and the copy of its report (a second signal ends them
 # at once), removes the run's folder, and ends this script by the signal.
 on_signal() { # SIGNAL
@@ -125,16 +131,13 @@ on_signal() { # SIGNAL
     [ -z "$copier" ] || kill -KILL "$copier" 2> /dev/null || true' INT TERM HUP
   if [ -n "$target" ]; then
     kill -TERM -- "-$target" 2> /dev/null || kill -TERM "$target" 2> /dev/null || true
-    wait "$target" 2> /dev/null || true
-    # A second signal cuts that wait short: the step, ending now, is waited for once more.
-    ! kill -0 "$target" 2> /dev/null || wait "$target" 2> /dev/null || true
+    wait_for_end "$target"
   fi
   if [ -n "$copier_started" ]; then
     # The copy ends when no one holds its pipe: not this shell, if the step was not started.
     copier=${copier:-${!:-}}
     [ -z "$step_out" ] || { exec {step_out}>&-; } 2> /dev/null
-    wait "$copier" 2> /dev/null || true
-    ! kill -0 "$copier" 2> /dev/null || wait "$copier" 2> /dev/null || true
+    wait_for_end "$copier"
   fi
   trap '' INT TERM HUP
   remove_run_dir
@@ -226,7 +229,6 @@ if [ "$mode" != prebuilt ]; then
   flock -u "$lock"
   exec {lock}>&-
 fi
-read_programs "$build" || refuse "$build has no list of the programs (bench_programs.txt)"
 for binary in "${program_binaries[@]}"; do
   [ -x "$binary" ] || refuse "$build has no built $(basename "$binary")"
 done

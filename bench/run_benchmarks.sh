@@ -42,16 +42,13 @@ for tool in valgrind /usr/bin/time bwrap sha256sum awk; do
 done
 
 read_programs "$build" || fail "$build has no list of the programs (cmake --preset default)"
-# The programs' names, their gates' kinds and the paths they read; the floor reads the OR
-# bench's file.
-programs=()
+# The path each gate kind's program reads; the floor runs last, on the OR bench's file.
 declare -A dest_of
 for i in "${!program_names[@]}"; do
-  programs+=("${program_names[i]}:${program_kinds[i]}")
   dest_of[${program_kinds[i]}]=${program_vectors[i]}
 done
-programs+=(or_floor:or)
 [ -n "${dest_of[or]:-}" ] || fail "the list has no OR gate's program, whose file the floor reads"
+program_names+=(or_floor) program_kinds+=(or) program_binaries+=("$build/bench/or_floor")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/riscv_bench.XXXXXX")
 remove_on_exit "$work"
@@ -65,8 +62,6 @@ for i in "${!program_names[@]}"; do
     fail "${program_binaries[i]} is not built (cmake --build --preset default)"
   cp "${program_binaries[i]}" "$stage/${program_names[i]}"
 done
-[ -x "$build/bench/or_floor" ] || fail "$build/bench/or_floor is not built"
-cp "$build/bench/or_floor" "$stage/"
 gen=$build/bench/vector_gen
 [ -x "$gen" ] || fail "$gen is not built"
 
@@ -111,8 +106,8 @@ floor_ipc=
 
 instructions() { awk '/^summary:/ { print $2 }' "$1"; }
 
-for entry in "${programs[@]}"; do
-  name=${entry%%:*} kind=${entry##*:}
+for i in "${!program_names[@]}"; do
+  name=${program_names[i]} kind=${program_kinds[i]}
   echo "== $name" >&2
   counted=$(data "$kind" "$n_count")
   failures=$(cat "$counted.failures")
@@ -180,8 +175,7 @@ echo
 echo "mode $mode: instructions on $n_count cases, cases/s median of $runs on $n_wall, heap allocations on $n_heap1/$n_heap2 cases"
 printf '%-9s %9s %10s %9s %12s %13s %13s %11s\n' program cases instr/case x_floor cases/s \
   "rss_${n_small}" "rss_${n_big}" allocs
-for entry in "${programs[@]}"; do
-  name=${entry%%:*}
+for name in "${program_names[@]}"; do
   ratio=$(awk -v a="${ipc[$name]}" -v b="$floor_ipc" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
   printf '%-9s %9s %10s %9s %12s %10s KiB %10s KiB %11s\n' "$name" "$n_count" "${ipc[$name]}" \
     "$ratio" "${rate[$name]}" "${rss_small[$name]}" "${rss_big[$name]}" "${heap[$name]}"

@@ -31,10 +31,7 @@ fail() {
   exit 2
 }
 
-if ! command -v bwrap > /dev/null; then
-  echo "sandbox: bubblewrap (bwrap) is not installed" >&2
-  exit 2
-fi
+command -v bwrap > /dev/null || fail "bubblewrap (bwrap) is not installed"
 
 # The root: the machine's system folders, and a /dev, a /proc and namespaces of its own.
 root=(--die-with-parent --unshare-all --cap-drop ALL --ro-bind /usr /usr --ro-bind /etc /etc
@@ -103,11 +100,11 @@ bwrap_pid=$!
 exec 3<&-
 
 # The program is the child of bwrap's child, the first process of the sandbox's own process
-# namespace, which takes no signal it has no handler for.
-# Shell built-ins only, so that the signal reaches it at once.
+# namespace, which takes no signal it has no handler for. Shell built-ins only, so that the
+# signal reaches the program at once.
 forward() { # SIGNAL
-  local pid=$bwrap_pid level
-  for level in 1 2; do
+  local pid=$bwrap_pid _
+  for _ in 1 2; do
     # The list ends without a line feed, so read reports its end even when it reads a pid.
     { read -r pid _ < "/proc/$pid/task/$pid/children"; } 2> /dev/null || :
     [ -n "$pid" ] || return 0
