@@ -25,6 +25,8 @@
 # cannot (exit status 1). Needs bubblewrap (bwrap), and root or, for an ordinary user, user
 # namespaces.
 set -euo pipefail
+# With CDPATH set, cd prints where it went, and a relative DIR could name another folder.
+unset CDPATH
 
 fail() {
   echo "sandbox: $*" >&2

@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <poll.h>
 #include <unistd.h>
 
@@ -17,25 +19,52 @@ constinit output_stream the_standard_output;
 namespace {
 
 // At every normal end of the program, a return from main or a call of exit, in a simulation
-// or not, what is buffered is written out, as the end of a run writes it. The object is made
-// first of the program's objects (the earliest priority a program may give), so it is
-// destroyed last: the lines that other objects' destructors and the exit handlers that the
-// program registers print are written too. The fatal path has written or dropped its lines
-// already, and a signal's handler ends the program without coming here.
+// or not, what is buffered is written out, as the end of a run writes it. This is an ELF
+// destructor function of the program, which the C library runs after every object's
+// destructor and every exit handler (those registered during the exit too) and before it
+// flushes its own streams; of priority 101, the last to run of those a program may give, it
+// runs after the program's own destructor functions of any other. So the lines that any
+// object's destructor or exit handler prints are written too, whatever the objects'
+// priorities and the link order. The fatal path has written or dropped its lines already,
+// and a signal's handler ends the program without coming here.
 //
-// A write that fails then makes the exit status 1, as a failed write does in a run. The status
-// can only change by ending the program here, so the C streams are flushed first: what the
-// program wrote to its other files is kept.
-struct flush_at_exit {
-  ~flush_at_exit() {
-    // With nothing buffered, nothing is written.
-    if (!the_standard_output.try_flush()) {
+// The C streams are flushed first: the library's write may end the program, by the status
+// below or by SIGPIPE when standard output's reader has gone, and what the program wrote to
+// its other files is then kept. A write that fails makes the exit status 1, as a failed
+// write does in a run; with nothing buffered, nothing is written.
+[[gnu::destructor(101)]] void flush_at_exit() {
+  std::fflush(nullptr);
+  if (!the_standard_output.try_flush()) ::_exit(1);
+}
+
+// A failed write of the standard output throws fatal_error("text_write failed") to the code
+// that wrote. Where nothing catches it, as when an object's destructor or an exit handler
+// prints while the program exits, std::terminate is called; this handler, installed at the
+// first failed write, then ends the program as a failed write at its normal end does: the C
+// streams are flushed and the exit status is 1. Any other reason for std::terminate goes to
+// the handler that was installed before.
+std::terminate_handler terminate_before = nullptr;
+
+[[noreturn]] void terminate_on_failed_write() noexcept {
+  try {
+    if (const std::exception_ptr e = std::current_exception()) std::rethrow_exception(e);
+  } catch (const fatal_error& e) {
+    if (std::string_view(e.what()) == "text_write failed") {
       std::fflush(nullptr);
       ::_exit(1);
     }
+  } catch (...) {
   }
-};
-[[gnu::init_priority(101)]] flush_at_exit flush_at_exit_object;
+  if (terminate_before != nullptr) terminate_before();
+  std::abort();
+}
+
+[[noreturn]] void write_failed() {
+  if (std::get_terminate() != terminate_on_failed_write) {
+    terminate_before = std::set_terminate(terminate_on_failed_write);
+  }
+  text_write_failed();
+}
 
 } // namespace
 
@@ -145,7 +174,7 @@ bool output_stream::send(std::size_t count, std::string_view piece,
 
 std::size_t output_stream::send_whole_lines() {
   if (const std::size_t lines = whole_lines(used_.load(std::memory_order_relaxed)); lines > 0) {
-    if (!send(lines)) text_write_failed();
+    if (!send(lines)) write_failed();
   }
   return used_.load(std::memory_order_relaxed);
 }
@@ -156,7 +185,7 @@ void output_stream::write(std::string_view text) {
     used = send_whole_lines();
     if (text.size() > capacity - used) {
       // A line longer than the buffer: its start in the buffer and text go out now.
-      if (!send(used, text)) text_write_failed();
+      if (!send(used, text)) write_failed();
       return;
     }
   }
@@ -171,11 +200,11 @@ void output_stream::write_line_slow(std::string_view text) {
     return;
   }
   // Longer than the buffer: the line, from its start in the buffer to its LF, goes out now.
-  if (!send(used, text, std::string_view("\n", 1))) text_write_failed();
+  if (!send(used, text, std::string_view("\n", 1))) write_failed();
 }
 
 void output_stream::flush() {
-  if (!try_flush()) text_write_failed();
+  if (!try_flush()) write_failed();
 }
 
 bool output_stream::try_flush() noexcept {

@@ -34,7 +34,7 @@ namespaces_work() {
 # run in a private namespace of their own.
 case "$scenario" in
   dangling_link | other_dir | other_link | checkout_at_fixed_path | interrupts_at_fixed_path | \
-    any_tmpdir | sandbox_under_mnt)
+    any_tmpdir | sandbox_under_mnt | small_tmpdir)
     namespaces_work || skip "no private namespace can be made"
     if [ -z "${RUN_BENCHES_TEST_INSIDE:-}" ]; then
       ns=(unshare --mount --propagation private)
@@ -87,12 +87,13 @@ make_checkout() { # DIR
   done
 }
 
-# A copy of the built programs and their list in DIR, laid out as in the build directory.
+# A copy of the built programs, their list and the job's runner in DIR, laid out as in the
+# build directory.
 copy_programs() { # DIR
   local binary
   mkdir -p "$1"
   cp "$build/bench_programs.txt" "$1/"
-  for binary in "${program_binaries[@]}"; do
+  for binary in "${program_binaries[@]}" "$build/tools/run_benches"; do
     binary=${binary#"$build/"}
     mkdir -p "$1/$(dirname "$binary")"
     cp "$build/$binary" "$1/$binary"
@@ -163,44 +164,53 @@ expect_no_process_left() { # WHAT
   [ -z "$left" ] || fail "$1 left processes running: $left"
 }
 
-# interrupt_runs COUNT TMP COMMAND...: runs COMMAND (the job, whose TMPDIR is TMP as seen from
-# here) once to its end, then COUNT times, each interrupted when its report has reached a chosen
-# line, spread from the first to 3000 lines before the end (more than a pipe holds: the run
-# still goes on then). The reader lags: it reads no more until the signal is sent, so the run's
-# writes wait for it, in the middle of a line. SIGINT, SIGTERM and SIGHUP take turns, sent to
-# the run's process group (as a terminal does) or to the script alone (as kill does). Each run
-# ends by its signal, its output the start of the whole run's and ending on a whole line, and
-# leaves nothing: no file in TMPDIR, no process. While it runs, TMPDIR holds one folder.
+# interrupt_at AT SIGNAL WHOM TMP COMMAND...: runs COMMAND (the job, whose TMPDIR is TMP as seen
+# from here, and whose whole output is WORK/full) and sends it SIGNAL when its report has
+# reached line AT, to its process group (WHOM "group", as a terminal does) or to the script
+# alone ("script", as kill does). The reader lags: it reads no more until the signal is sent,
+# so the run's writes wait for it, in the middle of a line. The run must end by its signal,
+# its output the start of the whole run's and ending on a whole line, leaving nothing: no
+# file in TMPDIR, no process. While it runs, TMPDIR holds nothing: the report is counted as it
+# passes.
+interrupt_at() {
+  local at=$1 sig=$2 whom=$3 tmp=$4 code what="SIG$2 to the $3 at line $1"
+  shift 4
+  code=$((128 + $(kill -l "$sig")))
+  start_run "$work/fifo" "$work/err" "$@"
+  read_lines "$at"
+  expect_empty "$tmp" "at line $at, while it runs,"
+  if [ "$whom" = group ]; then
+    kill -s "$sig" -- "-$run_pid"
+  else
+    kill -s "$sig" "$run_pid"
+  fi
+  finish_run
+  [ "$run_status" -eq "$code" ] ||
+    fail "$what: exit status $run_status, expected $code: $(cat "$work/err")"
+  cat "$work/read" "$work/rest" > "$work/cut"
+  [ "$(tail -c 1 "$work/cut" | od -An -c | tr -d ' ')" = '\n' ] ||
+    fail "$what: the output ends in a torn line: $(tail -n 1 "$work/cut")"
+  cmp -s "$work/cut" <(head -c "$(stat -c %s "$work/cut")" "$work/full") ||
+    fail "$what: the output is not the start of the whole run's"
+  expect_empty "$tmp" "$what"
+  expect_no_process_left "$what"
+}
+
+# interrupt_runs COUNT TMP COMMAND...: runs COMMAND once to its end, then COUNT times, each
+# interrupted (interrupt_at) at a line spread from the first to 3000 lines before the end
+# (more than a pipe holds: the run still goes on then). SIGINT, SIGTERM and SIGHUP take turns,
+# sent to the group and to the script by turns.
 interrupt_runs() {
-  local count=$1 tmp=$2 status=0 total i at what
-  local -a signals=(INT TERM HUP) codes=(130 143 129)
+  local count=$1 tmp=$2 status=0 total i whom
+  local -a signals=(INT TERM HUP)
   shift 2
   "$@" > "$work/full" 2>&1 || status=$?
   expect_all_pass "$work/full" "$status"
   total=$(wc -l < "$work/full")
   for ((i = 0; i < count; i++)); do
-    at=$((1 + i * (total - 3000) / (count - 1)))
-    start_run "$work/fifo" "$work/err" "$@"
-    read_lines "$at"
-    [ "$(ls -A "$tmp" | wc -l)" -eq 1 ] ||
-      fail "at line $at TMPDIR holds not one folder: $(ls -A "$tmp")"
-    what="SIG${signals[i % 3]} to the process group at line $at"
-    if ((i % 2)); then
-      what="SIG${signals[i % 3]} to the script at line $at"
-      kill -s "${signals[i % 3]}" "$run_pid"
-    else
-      kill -s "${signals[i % 3]}" -- "-$run_pid"
-    fi
-    finish_run
-    [ "$run_status" -eq "${codes[i % 3]}" ] ||
-      fail "$what: exit status $run_status, expected ${codes[i % 3]}: $(cat "$work/err")"
-    cat "$work/read" "$work/rest" > "$work/cut"
-    [ "$(tail -c 1 "$work/cut" | od -An -c | tr -d ' ')" = '\n' ] ||
-      fail "$what: the output ends in a torn line: $(tail -n 1 "$work/cut")"
-    cmp -s "$work/cut" <(head -c "$(stat -c %s "$work/cut")" "$work/full") ||
-      fail "$what: the output is not the start of the whole run's"
-    expect_empty "$tmp" "$what"
-    expect_no_process_left "$what"
+    whom=group
+    ((i % 2 == 0)) || whom=script
+    interrupt_at $((1 + i * (total - 3000) / (count - 1))) "${signals[i % 3]}" "$whom" "$tmp" "$@"
   done
 }
 
@@ -254,6 +264,31 @@ mnt_base() {
     *) mount -t tmpfs test_mnt /mnt ;;
   esac
 }
+# A checkout (long, with make_long_checkout, when asked) in WORK/checkout and a build folder in
+# WORK/build that holds the programs and passes for configured, and empty WORK/bin (for
+# stand-ins) and WORK/tmp: what a run with a stand-in build needs.
+make_stand_in_build() { # [long]
+  if [ "${1:-}" = long ]; then
+    make_long_checkout "$work/checkout"
+  else
+    make_checkout "$work/checkout"
+  fi
+  copy_programs "$work/build"
+  : > "$work/build/CMakeCache.txt"
+  mkdir "$work/bin" "$work/tmp"
+}
+
+# write_cmake FILE: writes a stand-in for cmake whose body is read from standard input. The
+# runner's build passes at once: the copies of the programs hold the runner already.
+write_cmake() { # FILE
+  {
+    printf '#!/usr/bin/env bash\n'
+    printf 'case "$*" in *" --target run_benches") exit 0 ;; esac\n'
+    cat
+  } > "$1"
+  chmod +x "$1"
+}
+
 code_before=$( [ -e /code ] || [ -L /code ] && echo present || echo absent)
 expect_code_unchanged() {
   local now
@@ -418,12 +453,8 @@ case "$scenario" in
     # A build that goes on after SIGTERM: a second signal ends it at once, and the run ends by
     # the first signal, leaving nothing.
     [ "$fixed" -ef "$source" ] || namespaces_work || skip "no private namespace can be made"
-    make_checkout "$work/checkout"
-    copy_programs "$work/build"
-    : > "$work/build/CMakeCache.txt"
-    mkdir "$work/bin" "$work/tmp"
-    cat > "$work/bin/cmake" << 'CMAKE'
-#!/usr/bin/env bash
+    make_stand_in_build
+    write_cmake "$work/bin/cmake" << 'CMAKE'
 trap 'echo "cmake: going on after SIGTERM"' TERM
 echo "cmake: building"
 while :; do
@@ -431,7 +462,6 @@ while :; do
   wait "$!" || true
 done
 CMAKE
-    chmod +x "$work/bin/cmake"
     PATH=$work/bin:$PATH TMPDIR=$work/tmp start_run "$work/fifo" "$work/err" \
       "$work/checkout/run_benches.sh" --build-dir "$work/build"
     read_until() { # LINE
@@ -559,18 +589,14 @@ BWRAP
     ;;
 
   killed)
-    # SIGKILL to the job's process group, as a CI timeout sends it: during the build (a cmake
-    # whose make and compiler go on in processes of their own) and while a program runs. No
-    # process of the run is left, and its temporary folder is gone. That every process has
-    # ended shows in the report's end: each held standard output open.
+    # SIGKILL to the job's process group, as a CI timeout sends it, or to the script alone:
+    # during the build (a cmake whose make and compiler go on in processes of their own) and
+    # while a program runs. No process of the run is left, and its temporary folder is gone.
+    # That every process has ended shows in the report's end: each held standard output open.
     [ "$fixed" -ef "$source" ] || namespaces_work || skip "no private namespace can be made"
-    make_long_checkout "$work/checkout"
-    copy_programs "$work/build"
-    : > "$work/build/CMakeCache.txt"
-    mkdir "$work/bin" "$work/tmp"
+    make_stand_in_build long
     # A build that prints one line and then works on for ever, in three processes deep.
-    cat > "$work/bin/cmake" << 'CMAKE'
-#!/usr/bin/env bash
+    write_cmake "$work/bin/cmake" << 'CMAKE'
 "$(dirname "$0")/make" &
 wait
 CMAKE
@@ -584,15 +610,17 @@ MAKE
 echo "compiler: started"
 while :; do :; done
 COMPILER
-    chmod +x "$work/bin/cmake" "$work/bin/make" "$work/bin/compiler"
+    chmod +x "$work/bin/make" "$work/bin/compiler"
     first_report_line="     TESTBENCH: ${program_names[0]}"
-    # when | command line | the line to wait for
+    # when | command line | the line to wait for | whom SIGKILL is sent to
     cases=(
-      "during the build|--build-dir $work/build|compiler: started"
-      "while a program runs|--prebuilt $work/build|$first_report_line"
+      "during the build|--build-dir $work/build|compiler: started|group"
+      "while a program runs|--prebuilt $work/build|$first_report_line|group"
+      "during the build, to the script alone|--build-dir $work/build|compiler: started|script"
+      "while a program runs, to the script alone|--prebuilt $work/build|$first_report_line|script"
     )
     for entry in "${cases[@]}"; do
-      IFS='|' read -r what args line <<< "$entry"
+      IFS='|' read -r what args line whom <<< "$entry"
       # shellcheck disable=SC2086 # the words of the case
       # Standard error goes to the report too: every process of the run holds one of them.
       PATH=$work/bin:$PATH TMPDIR=$work/tmp start_run "$work/fifo" "$work/fifo" \
@@ -601,7 +629,11 @@ COMPILER
         [ "$seen" != "$line" ] || break
       done
       [ "$seen" = "$line" ] || fail "$what: the report ended before \"$line\""
-      kill -KILL -- "-$run_pid"
+      if [ "$whom" = group ]; then
+        kill -KILL -- "-$run_pid"
+      else
+        kill -KILL "$run_pid"
+      fi
       # The report ends once every process that holds it has ended.
       timeout 60 cat <&"$run_out" > /dev/null || fail "$what: the report is still open"
       finish_run
@@ -665,6 +697,284 @@ COMPILER
     expect_all_pass "$work/out" "$status"
     after=$(look "$depth")
     [ "$before" = "$after" ] || fail "the fixed path changed: $before -> $after"
+    ;;
+
+  every_command)
+    # A signal just before each command that the script's own shell runs, counted by a DEBUG
+    # trap (in its functions too): SIGTERM, SIGINT and SIGHUP before every command of a
+    # --prebuilt run, SIGINT at every line of the first programs once the runner has the run,
+    # and SIGTERM before every command up to the wait while another copy holds the build
+    # folder's lock. Each run ends by its signal, with nothing on standard error, its
+    # output the start of the whole run's and on whole lines, nothing left in TMPDIR and nothing
+    # running.
+    [ "$fixed" -ef "$source" ] || namespaces_work || skip "no private namespace can be made"
+    make_checkout "$work/checkout"
+    copy_programs "$work/build"
+    : > "$work/build/.run_benches.lock"
+    mkdir "$work/tmp"
+    # counted_run AT SIGNAL ARGS...: the job, with SIGNAL sent to it just before its command AT
+    # (none for 0); WORK/commands lists the commands it ran, numbered.
+    # Standard output and error go to WORK/out and WORK/err, or to the files out_to and err_to
+    # name; this shell's own standard error is
+    # quiet meanwhile, as bash would tell there of the signal that ended the run.
+    counted_run() {
+      : > "$work/commands"
+      { __at=$1 __sig=$2 __commands=$work/commands TMPDIR=$work/tmp timeout -s KILL 120 \
+        env --default-signal=INT "$BASH" -c 'set -T
+          __n=0
+          trap '\''if [ "$BASHPID" = "$$" ]; then
+              __n=$((__n + 1))
+              printf "%s\t%s\n" "$__n" "$BASH_COMMAND" >> "$__commands"
+              [ "$__n" != "$__at" ] || kill -s "$__sig" "$$"
+            fi'\'' DEBUG
+          . "$0" "$@"' "$work/checkout/run_benches.sh" "${@:3}" > "${out_to:-$work/out}" \
+          2> "${err_to:-$work/err}"
+      } 2> /dev/null
+    }
+    # expect_cut WHAT STATUS EXPECTED_STATUS: the checks of one signalled run.
+    expect_cut() {
+      [ "$2" -eq "$3" ] || fail "$1: exit status $2, expected $3: $(tail -n 3 "$work/err")"
+      [ ! -s "$work/err" ] || fail "$1: standard error: $(cat "$work/err")"
+      if [ -s "$work/out" ]; then
+        [ "$(tail -c 1 "$work/out" | od -An -c | tr -d ' ')" = '\n' ] ||
+          fail "$1: the output ends in a torn line"
+        cmp -s "$work/out" <(head -c "$(stat -c %s "$work/out")" "$work/full") ||
+          fail "$1: the output is not the start of the whole run's"
+      fi
+      expect_empty "$work/tmp" "$1"
+      expect_no_process_left "$1"
+    }
+    status=0
+    counted_run 0 none --prebuilt "$work/build" || status=$?
+    cat "$work/out" "$work/err" > "$work/full"
+    expect_all_pass "$work/full" "$status"
+    total=$(wc -l < "$work/commands")
+    [ "$total" -gt 10 ] || fail "only $total commands counted"
+    signals=(TERM INT HUP) codes=(143 130 129)
+    for i in "${!signals[@]}"; do
+      for ((at = 1; at <= total; at++)); do
+        status=0
+        counted_run "$at" "${signals[i]}" --prebuilt "$work/build" || status=$?
+        expect_cut "SIG${signals[i]} before command $at of $total" "$status" "${codes[i]}"
+      done
+    done
+    # Once the runner has taken over: SIGINT to the script alone at every line of the first
+    # two programs' reports, from the first program's header on.
+    job=("$work/checkout/run_benches.sh" --prebuilt "$work/build")
+    TMPDIR=$work/tmp "${job[@]}" > "$work/full" 2>&1
+    lines=$(grep -n -m 1 -x -F "== ${program_names[2]} (${program_kinds[2]} gate)" "$work/full" |
+      cut -d: -f1)
+    for ((at = 1; at < lines; at++)); do
+      interrupt_at "$at" INT script "$work/tmp" env TMPDIR="$work/tmp" "${job[@]}"
+    done
+    # With the lock held by a build: the run waits, and goes on once it is let go.
+    exec {held}>> "$work/build/.run_benches.lock"
+    flock -x "$held"
+    rm -f "$work/fifo"
+    mkfifo "$work/fifo"
+    out_to=$work/fifo err_to=$work/fifo counted_run 0 none --prebuilt "$work/build" {held}>&- &
+    run_pid=$!
+    exec {run_out}< "$work/fifo"
+    IFS= read -r -u "$run_out" line || fail "the waiting run said nothing"
+    [ "$line" = "run_benches: waiting for another run in $work/build" ] ||
+      fail "the first line of a run that waits: $line"
+    flock -u "$held"
+    cat <&"$run_out" > "$work/rest"
+    exec {run_out}<&-
+    status=0
+    wait "$run_pid" || status=$?
+    expect_all_pass "$work/rest" "$status"
+    waits=$(grep -n -m 1 -F "$(printf '\twait "$!"')" "$work/commands" | cut -d: -f1)
+    [ -n "$waits" ] || fail "no wait for the lock among the commands"
+    flock -x "$held"
+    for ((at = 1; at <= waits; at++)); do
+      status=0
+      counted_run "$at" TERM --prebuilt "$work/build" {held}>&- || status=$?
+      # The line that says the run waits may come first.
+      sed -i '1{/^run_benches: waiting for another run in /d}' "$work/out"
+      expect_cut "SIGTERM before command $at of $waits, the lock held" "$status" 143
+    done
+    exec {held}>&-
+    ;;
+
+  small_tmpdir)
+    # A report of 1,000,000 cases with TMPDIR on a tmpfs of 1 MiB: the run passes, as nothing
+    # of the report is kept there.
+    make_checkout "$work/checkout"
+    copy_programs "$work/build"
+    vectors=$work/checkout/digital_logic/gates/nand/sim/data/nand_gate_vectors.txt
+    head -n 1000000 < <(yes $'0 0 1\n0 1 1\n1 0 1\n1 1 0') > "$vectors"
+    mkdir "$work/small"
+    mount -t tmpfs -o size=1m small_tmpdir "$work/small"
+    status=0
+    TMPDIR=$work/small "$work/checkout/run_benches.sh" --prebuilt "$work/build" \
+      > "$work/out" 2>&1 || status=$?
+    expect_all_pass "$work/out" "$status"
+    grep -q -E "^${program_names[0]} +1000000 +0  SUCCESS\$" "$work/out" ||
+      fail "no row of 1000000 cases: $(tail -n 8 "$work/out")"
+    expect_empty "$work/small" "the run"
+    umount "$work/small"
+    ;;
+
+  shared_build)
+    # A build and runs of its programs in one build folder: a --prebuilt run waits while
+    # another copy relinks the programs, and a build waits while another copy runs them. Every
+    # run passes. The stand-in for cmake removes the programs, as a linker does, and puts them
+    # back only when the test says.
+    [ "$fixed" -ef "$source" ] || namespaces_work || skip "no private namespace can be made"
+    make_stand_in_build long
+    copy_programs "$work/saved"
+    mkfifo "$work/go"
+    write_cmake "$work/bin/cmake" << CMAKE
+for binary in ${program_binaries[*]}; do rm -f "$work/build/\${binary#"$build/"}"; done
+echo "cmake: relinking"
+read -r _ < "$work/go"
+for binary in ${program_binaries[*]}; do
+  cp "$work/saved/\${binary#"$build/"}" "$work/build/\${binary#"$build/"}"
+done
+echo "cmake: relinked"
+CMAKE
+    # job NAME ARGS...: starts the job with its report on the FIFO WORK/NAME.out, read on the
+    # descriptor named NAME_out; its pid is NAME_pid.
+    job() {
+      local name=$1
+      shift
+      mkfifo "$work/$name.out"
+      PATH=$work/bin:$PATH TMPDIR=$work/tmp "$work/checkout/run_benches.sh" "$@" \
+        > "$work/$name.out" 2>&1 &
+      printf -v "${name}_pid" %s "$!"
+      exec {fd}< "$work/$name.out"
+      printf -v "${name}_out" %s "$fd"
+    }
+    next_line() { # FD
+      IFS= read -r -u "$1" line || fail "a report ended early"
+    }
+    # finish NAME: reads the rest of the report and checks that the run passed.
+    finish() {
+      local out status=0 fd=${1}_out pid=${1}_pid
+      cat <&"${!fd}" > "$work/$1.rest"
+      wait "${!pid}" || status=$?
+      expect_all_pass "$work/$1.rest" "$status"
+    }
+    # A run while a build relinks.
+    job builder --build-dir "$work/build"
+    until [ "${line:-}" = "cmake: relinking" ]; do next_line "$builder_out"; done
+    job reader --prebuilt "$work/build"
+    next_line "$reader_out"
+    [ "$line" = "run_benches: waiting for another run in $work/build" ] ||
+      fail "a --prebuilt run did not wait for the build: $line"
+    echo go > "$work/go"
+    finish builder
+    finish reader
+    # A build while a run reads the programs, its report held after its first line.
+    line=""
+    rm -f "$work"/*.out
+    job reader --prebuilt "$work/build"
+    next_line "$reader_out"
+    job builder --build-dir "$work/build"
+    until [ "$line" = "run_benches: waiting for another run in $work/build" ]; do
+      next_line "$builder_out"
+      [ "$line" != "cmake: relinking" ] || fail "a build relinked the programs of a run"
+    done
+    finish reader
+    next_line "$builder_out"
+    until [ "$line" = "cmake: relinking" ]; do next_line "$builder_out"; done
+    echo go > "$work/go"
+    finish builder
+    ;;
+
+  cdpath)
+    # CDPATH exported, naming a folder with a build and a tmp of its own: a relative --prebuilt,
+    # --build-dir and TMPDIR still mean the current folder's.
+    [ "$fixed" -ef "$source" ] || namespaces_work || skip "no private namespace can be made"
+    make_checkout "$work/checkout"
+    copy_programs "$work/here/build"
+    : > "$work/here/build/CMakeCache.txt"
+    mkdir -p "$work/here/tmp" "$work/decoy/build" "$work/decoy/tmp" "$work/bin"
+    write_cmake "$work/bin/cmake" << 'CMAKE'
+echo "cmake: $*"
+CMAKE
+    for args in "--prebuilt build" "--build-dir build"; do
+      status=0
+      # shellcheck disable=SC2086 # the words of the case
+      (cd "$work/here" && CDPATH=$work/decoy PATH=$work/bin:$PATH TMPDIR=tmp \
+        "$work/checkout/run_benches.sh" $args) > "$work/out" 2>&1 || status=$?
+      expect_all_pass "$work/out" "$status"
+      if [ "$args" = "--build-dir build" ]; then
+        grep -q -F "cmake: --build $work/here/build --target" "$work/out" ||
+          fail "$args: not built in $work/here/build: $(grep cmake: "$work/out")"
+      fi
+      [ -z "$(find "$work/decoy" -mindepth 2)" ] || fail "$args: the decoy changed"
+    done
+    ;;
+
+  build_jobs)
+    # The build runs as many jobs as the machine has cores when the caller sets no number, and
+    # the caller's number when it does.
+    [ "$fixed" -ef "$source" ] || namespaces_work || skip "no private namespace can be made"
+    make_stand_in_build
+    write_cmake "$work/bin/cmake" << 'CMAKE'
+echo "cmake: jobs ${CMAKE_BUILD_PARALLEL_LEVEL:-none}"
+CMAKE
+    # CMAKE_BUILD_PARALLEL_LEVEL | the jobs expected
+    for entry in "|$(nproc)" "3|3" "1|1"; do
+      IFS='|' read -r level expected <<< "$entry"
+      status=0
+      (if [ -n "$level" ]; then export CMAKE_BUILD_PARALLEL_LEVEL=$level
+       else unset CMAKE_BUILD_PARALLEL_LEVEL; fi
+       PATH=$work/bin:$PATH TMPDIR=$work/tmp "$work/checkout/run_benches.sh" \
+         --build-dir "$work/build") > "$work/out" 2>&1 || status=$?
+      expect_all_pass "$work/out" "$status"
+      grep -q -x "cmake: jobs $expected" "$work/out" ||
+        fail "CMAKE_BUILD_PARALLEL_LEVEL=${level:-(unset)}: $(grep cmake: "$work/out")"
+    done
+    ;;
+
+  ctrl_z)
+    # Ctrl-Z in a terminal while two compilers of the build run: every compiler has stopped
+    # when the shell sees the job stopped, and fg takes the run to its end with status 0.
+    [ "$fixed" -ef "$source" ] || namespaces_work || skip "no private namespace can be made"
+    make_stand_in_build
+    write_cmake "$work/bin/cmake" << 'CMAKE'
+"$(dirname "$0")/compiler" first &
+wait
+CMAKE
+    # The first compiler starts the second; each works until the test lets them go.
+    cat > "$work/bin/compiler" << COMPILER
+#!/usr/bin/env bash
+[ "\$1" = second ] || "\$0" second &
+echo "compiler: \$1 started"
+while [ ! -e "$work/go" ]; do :; done
+wait
+COMPILER
+    cat > "$work/check" << CHECK
+#!/usr/bin/env bash
+# While the job is stopped: every process of the two compilers is stopped too (the first one's
+# shell and the fork that starts the second among them). Then they may go on.
+n=0 status=0
+for dir in /proc/[0-9]*; do
+  grep -q -a -F "$work/bin/compiler" "\$dir/cmdline" 2> /dev/null || continue
+  stat=\$(cat "\$dir/stat" 2> /dev/null) || continue
+  state=\${stat##*) }
+  state=\${state%% *}
+  if [ "\$state" != T ]; then
+    echo "CHECK: a compiler runs (\$state): \$(tr '\0' ' ' < "\$dir/cmdline")"
+    status=1
+  fi
+  n=\$((n + 1))
+done
+[ "\$n" -ge 2 ] || { echo "CHECK: \$n compiler processes found"; status=1; }
+touch "$work/go"
+exit "\$status"
+CHECK
+    chmod +x "$work/bin/compiler" "$work/check"
+    status=0
+    PATH=$work/bin:$PATH TMPDIR=$work/tmp "$build/tests/hostile/pty_job" \
+      "compiler: second started" "$work/check" \
+      "$work/checkout/run_benches.sh" --build-dir "$work/build" > "$work/out" 2>&1 || status=$?
+    ! grep -q "^CHECK:" "$work/out" || fail "$(grep "^CHECK:" "$work/out")"
+    expect_all_pass "$work/out" "$status"
+    expect_empty "$work/tmp" "the run"
     ;;
 
   *)

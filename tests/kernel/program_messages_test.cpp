@@ -2,11 +2,21 @@
 // outside: a small program on the kernel runs as a child process.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
 #include <fstream>
+#include <spawn.h>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 #include "test_support.h"
+
+extern char** environ;
 
 namespace {
 
@@ -121,10 +131,13 @@ TEST(Settings, AUnitBuiltForOtherWidthsIsRefusedBeforeItsEntryRuns) {
 }
 
 // A main of its own that never flushes: every line it wrote through the standard output comes
-// out, in order, however the program ends normally.
+// out, in order, however the program ends normally, whichever objects' destructors or exit
+// handlers print the last lines.
 TEST(StandardOutput, EveryLineWrittenReachesTheFileAtEveryNormalEnd) {
   std::string many;
   for (int i = 0; i < 5000; ++i) many += "line " + std::to_string(i) + " of many\n";
+  std::string lines_200_kb;
+  for (int i = 0; i < 2000; ++i) lines_200_kb += std::string(99, 'x') + "\n";
   const struct {
     const char* how;
     std::string out;
@@ -137,7 +150,11 @@ TEST(StandardOutput, EveryLineWrittenReachesTheFileAtEveryNormalEnd) {
       {"run-then-return", "in the run\nrun over\nafter the run\n", 0},
       {"exit-in-run", "in the run\n", 0},
       {"destructor", "hello\nprinted by a destructor\n", 0},
+      // The first-made object is of the earliest priority a program may give its objects.
+      {"destructors",
+       "hello\nprinted by a destructor\nprinted by the first-made object's destructor\n", 0},
       {"exit-handler", "hello\nprinted by an exit handler\n", 0},
+      {"200-kb-in-destructor", "hello\n" + lines_200_kb, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);
@@ -146,33 +163,126 @@ TEST(StandardOutput, EveryLineWrittenReachesTheFileAtEveryNormalEnd) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exit_status, c.exit_status);
   }
-  // Written at the end and failed: the status says so.
-  const auto full = run_child({"/bin/sh", "-c", "exec \"$0\" return > /dev/full", exit_probe});
-  EXPECT_EQ(full.exit_status, 1);
-  EXPECT_EQ(full.err, "");
 }
 
-// The standard output fails at the end: the status is 1, and a file that the program left to
-// exit to write out and close still gets its bytes, with standard output working or not.
+// Where the child's standard output goes.
+enum class output_to { null, full, gone_reader };
+
+struct ended {
+  std::string err;
+  int exit_status = -1; // -1 when a signal ended the child
+  int signal = 0;
+};
+
+// Runs argv with standard output on /dev/null, on /dev/full, or on a pipe whose reader has
+// gone (closed before the child starts, so its first write there fails), SIGPIPE at its
+// default action, and standard input from /dev/null.
+ended run_with_standard_output(const std::vector<std::string>& argv, output_to to) {
+  int out = -1;
+  if (to == output_to::gone_reader) {
+    int p[2];
+    if (::pipe2(p, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    ::close(p[0]);
+    out = p[1];
+  } else {
+    out = ::open(to == output_to::null ? "/dev/null" : "/dev/full", O_WRONLY | O_CLOEXEC);
+  }
+  int err_pipe[2];
+  if (out < 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0)
+    throw std::runtime_error("cannot set up the child");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out, 1);
+  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t default_signals;
+  sigemptyset(&default_signals);
+  sigaddset(&default_signals, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attr, &default_signals);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid;
+  const int rc = posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  ::close(out);
+  ::close(err_pipe[1]);
+  if (rc != 0) {
+    ::close(err_pipe[0]);
+    throw std::runtime_error("cannot start " + argv[0]);
+  }
+  ended e;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(err_pipe[0], buf, sizeof buf)) != 0;) {
+    if (n > 0) e.err.append(buf, static_cast<std::size_t>(n));
+    if (n < 0 && errno != EINTR) break;
+  }
+  ::close(err_pipe[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) e.exit_status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) e.signal = WTERMSIG(status);
+  return e;
+}
+
+std::string contents_of(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream contents;
+  contents << in.rdbuf();
+  return contents.str();
+}
+
+// The standard output fails at the end, or is not written for the reader has gone: a file
+// that the program left to exit to write out and close still gets its bytes, whatever was
+// printed and wherever. A failed write makes the status 1, with nothing on standard error; a
+// reader that has gone ends the program by SIGPIPE, as it ends a C program.
 TEST(StandardOutput, AFailedWriteAtTheEndLosesNoOtherFile) {
-  const std::string file = test_support::write_temp_file("");
   const std::string written = "written with fopen and fputs, never closed\n";
   const struct {
-    const char* standard_output;
+    const char* how;
+    output_to to;
     int exit_status;
-  } cases[] = {{"/dev/null", 0}, {"/dev/full", 1}};
+    int signal;
+  } cases[] = {
+      {"return", output_to::null, 0, 0},
+      {"return", output_to::full, 1, 0},
+      {"exit", output_to::full, 1, 0},
+      {"destructors", output_to::full, 1, 0},
+      {"return", output_to::gone_reader, -1, SIGPIPE},
+      {"destructors", output_to::gone_reader, -1, SIGPIPE},
+      {"200-kb-in-destructor", output_to::null, 0, 0},
+      {"200-kb-in-destructor", output_to::full, 1, 0},
+      {"200-kb-in-exit-handler", output_to::full, 1, 0},
+      {"200-kb-in-main", output_to::full, 1, 0},
+      {"200-kb-in-run", output_to::full, 1, 0},
+  };
+  const char* const names[] = {"/dev/null", "/dev/full", "a pipe whose reader has gone"};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.standard_output);
-    const auto r = run_child(
-        {"/bin/sh", "-c", "exec \"$0\" file \"$1\" > \"$2\"", exit_probe, file, c.standard_output});
+    SCOPED_TRACE(std::string(c.how) + " to " + names[static_cast<int>(c.to)]);
+    const std::string file = test_support::write_temp_file("");
+    const auto r = run_with_standard_output({exit_probe, c.how, file}, c.to);
     EXPECT_EQ(r.exit_status, c.exit_status);
+    EXPECT_EQ(r.signal, c.signal);
     EXPECT_EQ(r.err, "");
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream contents;
-    contents << in.rdbuf();
-    EXPECT_EQ(contents.str(), written);
+    EXPECT_EQ(contents_of(file), written);
   }
   test_support::remove_temp_files();
+}
+
+// In a run of a main of its own, a failed write ends the run and comes to that main as the
+// kernel's fatal error, which the main may catch; no fatal lines are printed for it.
+TEST(StandardOutput, AFailedWriteInTheRunOfAMainOfItsOwnComesToThatMain) {
+  const auto r = run_with_standard_output({exit_probe, "200-kb-in-run-caught"}, output_to::full);
+  EXPECT_EQ(r.err, "run ended by: text_write failed\n");
+  EXPECT_EQ(r.exit_status, 4);
 }
 
 TEST(StandardOutput, FailedWriteIsFatalWithStatusOne) {

@@ -23,8 +23,10 @@ public:
   void write_line(std::string_view text) {
     const std::size_t used = used_.load(std::memory_order_relaxed);
     // The line and its LF fit: they are copied, and only then counted as used, so that a
-    // signal handler never sees part of them.
-    if (text.size() < capacity - used) {
+    // signal handler never sees part of them. The test is written so that the compiler sees
+    // the copy's bounds (a line of known length that cannot fit skips it), and so finds no
+    // copy past the buffer to warn of.
+    if (text.size() < capacity && used < capacity - text.size()) {
       std::memcpy(buffer_ + used, text.data(), text.size());
       buffer_[used + text.size()] = '\n';
       used_.store(used + text.size() + 1, std::memory_order_release);
@@ -71,6 +73,15 @@ static_assert(std::atomic<std::size_t>::is_always_lock_free &&
 
 // The one standard output stream of the program, which the design's lines and every kernel
 // message go through; a global, constant-initialised, so it exists before any other code runs.
+//
+// At the program's normal end, after every object's destructor and every exit handler, the C
+// streams are flushed and then what the stream holds is written out; a failure of that write
+// makes the exit status 1. A failed write that throws "text_write failed" where nothing
+// catches it (a destructor or an exit handler that prints while the program exits, say) ends
+// the program the same way: from the first failed write on, the library's terminate handler
+// flushes the C streams and ends with status 1 for that error, and passes any other to the
+// terminate handler installed before it. A handler that the program installs later decides
+// alone. The stream is for one thread.
 extern output_stream the_standard_output;
 inline output_stream& standard_output() {
   return the_standard_output;

@@ -19,12 +19,12 @@
 #include "ostrand/ostrand.h"
 
 namespace {
-// Made before the library's objects (this file comes first on the link line), so destroyed
-// after them.
+// Of the earliest priority that a program may give its objects, as the library could give
+// its own: destroyed after every other object of the program and the library.
 struct last_words {
   ~last_words() { ostrand::print("printed by a global object's destructor"); }
 };
-last_words last_words_object;
+[[gnu::init_priority(101)]] last_words last_words_object;
 
 const kernel::type_info top_entity{kernel::info_kind::entity, "downstream", &kernel::library_work};
 const kernel::type_info top_arch{kernel::info_kind::architecture, "main", &top_entity};

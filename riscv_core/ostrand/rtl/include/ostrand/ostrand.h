@@ -117,12 +117,23 @@ extern ieee::slv_view nop;
 // --- output line helpers -------------------------------------------------------------------
 
 // Writes msg and one line feed to the kernel's standard output, through its buffer, which goes
-// out in whole lines when it is full, at the end of a run and at the program's normal end.
-// A write that fails: inside a run, the run stops with the kernel's fatal lines and exit
-// status 1. Outside a run, a write that print itself makes (when the buffer is full, after
-// 64 KiB) throws kernel::fatal_error("text_write failed") to print's caller, which, uncaught,
-// ends the program by std::terminate; a write at the program's normal end that fails makes
-// its exit status 1.
+// out in whole lines when it is full, at the end of a run and at the program's normal end (a
+// return from main or exit), after every object's destructor and every exit handler, so that
+// what they print goes out too. The C streams are flushed just before that last write, so the
+// program's other files keep their bytes even when it fails.
+//
+// A write that fails: inside a run of the kernel's main, the run stops with the kernel's fatal
+// lines and exit status 1. Inside a run of a program's own main, simulator::run throws
+// kernel::fatal_error("text_write failed") to that main, with no fatal lines. Outside a run,
+// a write that print itself makes (when the buffer is full, after 64 KiB) throws the same to
+// print's caller. Such a throw that nothing catches, from main or from a destructor or an exit
+// handler while the program exits, ends the program as a failed write at its normal end does:
+// the C streams are flushed and the exit status is 1.
+//
+// Not promised: print and the kernel are for one thread (threads that print at once can crash
+// the program); lines printed with print and with printf or std::cout to the same standard
+// output do not keep their order; quick_exit and _Exit drop what is buffered, as they do with
+// the C streams.
 inline void print(std::string_view msg) {
   kernel::standard_output().write_line(msg);
 }
