@@ -413,9 +413,10 @@ private:
   }
 
   void write_out() {
-    // A pipe that polls writable takes this much without blocking, so the loop stays free to
-    // take signals while a slow reader holds the run.
-    const std::size_t n = std::min<std::size_t>(writable(), PIPE_BUF);
+    // A pipe that polls writable takes PIPE_BUF bytes without blocking, and a terminal (which
+    // polls writable while it has a little room) a few hundred, so the loop stays free to take
+    // signals while a slow reader, or a terminal that Ctrl-S holds, keeps the run waiting.
+    const std::size_t n = std::min<std::size_t>(writable(), chunk_);
     const ssize_t done = write(STDOUT_FILENO, pending_.data(), n);
     if (done > 0) {
       pending_.erase(0, static_cast<std::size_t>(done));
@@ -485,6 +486,7 @@ private:
   }
 
   step_state step_;
+  std::size_t chunk_ = isatty(STDOUT_FILENO) ? 256 : PIPE_BUF;
   std::string pending_;
   bool lost_ = false;
   bool abandoned_ = false;

@@ -335,9 +335,11 @@ case "$scenario" in
     ;;
 
   ordinary_user)
-    # The job as nobody, from a checkout and programs that nobody may only read.
+    # The job as nobody, from a checkout and programs that nobody may only read, the build
+    # folder's lock file among them.
     make_checkout "$work/checkout"
     copy_programs "$work/build"
+    : > "$work/build/.run_benches.lock"
     chmod -R a+rX,go-w "$work"
     as_user=()
     if [ "$(id -u)" -eq 0 ]; then
@@ -530,6 +532,8 @@ BWRAP
     # TMPDIR. The refusals that concern a build folder come before any build.
     make_checkout "$work/checkout"
     copy_programs "$work/prebuilt"
+    copy_programs "$work/no_runner"
+    rm "$work/no_runner/tools/run_benches"
     mkdir -p "$work/tmp" "$work/empty" "$work/unconfigured" "$work/locked"
     : > "$work/locked/CMakeCache.txt"
     chmod -R a+rX "$work"
@@ -547,6 +551,7 @@ BWRAP
       "--build-dir $work/missing|$work/tmp|no folder|$work/missing"
       "--build-dir $work/unconfigured|$work/tmp|is not a configured build folder|$work/unconfigured"
       "--prebuilt $work/empty|$work/tmp|has no list of the programs|$work/empty"
+      "--prebuilt $work/no_runner|$work/tmp|has no built runner|$work/no_runner"
       "--prebuilt $work/prebuilt|$work/missing|no folder|$work/missing"
       "--prebuilt $work/prebuilt|$long|TMPDIR is too long for the run's paths|$long"
       "as nobody: --build-dir $work/locked|$work/tmp|cannot write in the build folder|$work/locked"
