@@ -125,7 +125,7 @@ if [ ! "$fixed_checkout" -ef "$repo" ]; then
       "namespaces (sysctl user.max_user_namespaces, kernel.unprivileged_userns_clone) and" \
       "install bubblewrap"
   fi
-  sandbox=(--sandbox "$repo/tools/sandbox.sh")
+  sandbox=(--sandbox "$repo/tools/sandbox.sh" "$fixed_checkout")
 fi
 
 # --- The lock, the runner, and the hand-over ----------------------------------------------

@@ -1,13 +1,14 @@
 // The main job's runner: builds the programs (when asked), runs each of the build's list and sums
 // up, waiting for output, children and signals in one loop.
 //
-//   run_benches [--build] [--lock FD] [--tmp DIR] [--sandbox SCRIPT] REPO BUILD_DIR
+//   run_benches [--build] [--lock FD] [--tmp DIR] [--sandbox SCRIPT FIXED] REPO BUILD_DIR
 //
 // run_benches.sh checks the command line, takes the build folder's lock (on descriptor FD),
 // says what it builds and builds this program, then hands over to it with exec. --build builds the
 // list's programs first, with their compilers' temporary files in a folder of the run's own in DIR,
 // and then keeps the lock shared while the programs run. --sandbox runs each program through the
-// sandbox script, with this checkout's vector file at the fixed path the program reads.
+// sandbox script, with this checkout's vector file at the fixed path the program reads (below
+// FIXED, where the programs' checkout is; below REPO, this one).
 //
 // Signals are blocked everywhere except inside the loop's ppoll, so each one is taken at a
 // point where the runner knows exactly what runs: a first SIGINT, SIGTERM or SIGHUP sends the
@@ -43,7 +44,7 @@ namespace {
 
 // --- Signals ---------------------------------------------------------------------------------
 
-// The signals the loop takes: the three that end a run, Ctrl-Z, and a child's end.
+// The signals that end a run. The loop also takes Ctrl-Z (SIGTSTP) and a child's end (SIGCHLD).
 constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
 volatile sig_atomic_t ending_count = 0; // how many ending signals have come
@@ -74,6 +75,7 @@ void set_up_signals() {
   sigset_t blocked;
   sigemptyset(&blocked);
   for (const int sig : ending_signals) sigaddset(&blocked, sig);
+  // SIGUSR1 is never taken here: it stays blocked for a step's leader, which waits for it.
   for (const int sig : {SIGTSTP, SIGCHLD, SIGUSR1}) sigaddset(&blocked, sig);
   sigprocmask(SIG_BLOCK, &blocked, &original_mask);
   loop_mask = original_mask;
@@ -367,7 +369,7 @@ private:
     report_counter* report = nullptr;
     int status = 0;
     bool terminated = false; // sent SIGTERM
-    bool killed = false;     // sent SIGKILL
+    bool killed = false;     // its leader told to kill it at once
   };
 
   // Stops every process of the step, then this program; continues them when it is continued.
@@ -517,10 +519,6 @@ std::vector<program> read_list(const std::string& build) {
   return programs;
 }
 
-// Where the programs read their test-vector files: a path below it is the same path below a
-// checkout.
-constexpr std::string_view fixed_checkout = "/code/vlsi/riscv";
-
 std::string row(std::string_view name, std::string_view cases, std::string_view failed,
                 std::string_view result) {
   char text[512];
@@ -532,8 +530,8 @@ std::string row(std::string_view name, std::string_view cases, std::string_view 
 }
 
 [[noreturn]] void usage() {
-  std::fputs("usage: run_benches [--build] [--lock FD] [--tmp DIR] [--sandbox SCRIPT] REPO "
-             "BUILD_DIR\n",
+  std::fputs("usage: run_benches [--build] [--lock FD] [--tmp DIR] [--sandbox SCRIPT FIXED] "
+             "REPO BUILD_DIR\n",
              stderr);
   std::exit(2);
 }
@@ -544,20 +542,21 @@ int main(int argc, char** argv) {
   set_up_signals();
   bool build_first = false;
   int lock_fd = -1;
-  std::string tmp_base, sandbox;
+  std::string tmp_base, sandbox, fixed_checkout;
   int i = 1;
   for (; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--build") {
       build_first = true;
-    } else if ((arg == "--lock" || arg == "--tmp" || arg == "--sandbox") && i + 1 < argc) {
+    } else if (arg == "--sandbox" && i + 2 < argc) {
+      sandbox = argv[++i];
+      fixed_checkout = argv[++i];
+    } else if ((arg == "--lock" || arg == "--tmp") && i + 1 < argc) {
       const std::string value = argv[++i];
       if (arg == "--lock") {
         lock_fd = std::atoi(value.c_str());
-      } else if (arg == "--tmp") {
-        tmp_base = value;
       } else {
-        sandbox = value;
+        tmp_base = value;
       }
     } else {
       break;
@@ -572,11 +571,6 @@ int main(int argc, char** argv) {
   const auto say = [&run](const std::string& text) { run.print("run_benches: " + text + "\n"); };
   std::vector<program> programs = read_list(build);
   if (build_first) {
-    if (programs.empty()) {
-      std::fprintf(stderr, "run_benches: %s has no list of the programs (bench_programs.txt)\n",
-                   build.c_str());
-      return 1;
-    }
     command cmd{{"cmake", "--build", build, "--target"}, STDOUT_FILENO, tmp_base};
     for (const auto& p : programs) cmd.argv.push_back(p.name);
     const int status = run.run(cmd, nullptr);

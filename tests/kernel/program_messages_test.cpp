@@ -2,21 +2,16 @@
 // outside: a small program on the kernel runs as a child process.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "test_support.h"
-
-extern char** environ;
 
 namespace {
 
@@ -168,16 +163,10 @@ TEST(StandardOutput, EveryLineWrittenReachesTheFileAtEveryNormalEnd) {
 // Where the child's standard output goes.
 enum class output_to { null, full, gone_reader };
 
-struct ended {
-  std::string err;
-  int exit_status = -1; // -1 when a signal ended the child
-  int signal = 0;
-};
-
 // Runs argv with standard output on /dev/null, on /dev/full, or on a pipe whose reader has
-// gone (closed before the child starts, so its first write there fails), SIGPIPE at its
-// default action, and standard input from /dev/null.
-ended run_with_standard_output(const std::vector<std::string>& argv, output_to to) {
+// gone (closed before the child starts, so its first write there fails).
+test_support::child_result run_with_standard_output(const std::vector<std::string>& argv,
+                                                    output_to to) {
   int out = -1;
   if (to == output_to::gone_reader) {
     int p[2];
@@ -187,50 +176,10 @@ ended run_with_standard_output(const std::vector<std::string>& argv, output_to t
   } else {
     out = ::open(to == output_to::null ? "/dev/null" : "/dev/full", O_WRONLY | O_CLOEXEC);
   }
-  int err_pipe[2];
-  if (out < 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0)
-    throw std::runtime_error("cannot set up the child");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out, 1);
-  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t default_signals;
-  sigemptyset(&default_signals);
-  sigaddset(&default_signals, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attr, &default_signals);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid;
-  const int rc = posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
+  if (out < 0) throw std::runtime_error("cannot open the child's standard output");
+  const auto r = test_support::run_child_with_output(argv, out);
   ::close(out);
-  ::close(err_pipe[1]);
-  if (rc != 0) {
-    ::close(err_pipe[0]);
-    throw std::runtime_error("cannot start " + argv[0]);
-  }
-  ended e;
-  char buf[4096];
-  for (ssize_t n; (n = ::read(err_pipe[0], buf, sizeof buf)) != 0;) {
-    if (n > 0) e.err.append(buf, static_cast<std::size_t>(n));
-    if (n < 0 && errno != EINTR) break;
-  }
-  ::close(err_pipe[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) e.exit_status = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) e.signal = WTERMSIG(status);
-  return e;
+  return r;
 }
 
 std::string contents_of(const std::string& path) {

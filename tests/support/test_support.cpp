@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,9 +27,10 @@ std::vector<std::string>& temp_files() {
   return files;
 }
 
+// Reads both descriptors to their ends; an out_fd of -1 is not read.
 void read_both(int out_fd, int err_fd, std::string& out, std::string& err) {
   pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
-  int open_count = 2;
+  int open_count = out_fd < 0 ? 1 : 2;
   char buf[65536];
   while (open_count > 0) {
     if (::poll(fds, 2, -1) < 0) {
@@ -50,16 +52,34 @@ void read_both(int out_fd, int err_fd, std::string& out, std::string& err) {
 }
 } // namespace
 
-child_result run_child(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-  int out_pipe[2], err_pipe[2];
-  if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
+namespace {
+// Runs argv with standard input from /dev/null and standard error read into the result. Its
+// standard output is read into the result too, or, with out_fd set, is out_fd, with SIGPIPE at
+// its default action and no signal blocked.
+child_result spawn_child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                         int out_fd) {
+  int out_pipe[2] = {-1, -1}, err_pipe[2];
+  if ((out_fd < 0 && ::pipe(out_pipe) != 0) || ::pipe(err_pipe) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, out_fd < 0 ? out_pipe[1] : out_fd, 1);
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-  posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
+  if (out_fd < 0) posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
   posix_spawn_file_actions_addclose(&actions, err_pipe[0]);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  if (out_fd >= 0) {
+    sigset_t default_signals, none;
+    sigemptyset(&default_signals);
+    sigaddset(&default_signals, SIGPIPE);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &default_signals);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  }
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -70,12 +90,13 @@ child_result run_child(const std::vector<std::string>& argv, const std::vector<s
   for (auto& e : env_strings) envp.push_back(e.data());
   envp.push_back(nullptr);
   pid_t pid;
-  const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+  const int rc = posix_spawn(&pid, args[0], &actions, &attr, args.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  ::close(out_pipe[1]);
+  posix_spawnattr_destroy(&attr);
+  if (out_fd < 0) ::close(out_pipe[1]);
   ::close(err_pipe[1]);
   if (rc != 0) {
-    ::close(out_pipe[0]);
+    if (out_fd < 0) ::close(out_pipe[0]);
     ::close(err_pipe[0]);
     throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
   }
@@ -87,6 +108,15 @@ child_result run_child(const std::vector<std::string>& argv, const std::vector<s
   if (WIFEXITED(status)) r.exit_status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
   return r;
+}
+} // namespace
+
+child_result run_child(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+  return spawn_child(argv, env, -1);
+}
+
+child_result run_child_with_output(const std::vector<std::string>& argv, int out_fd) {
+  return spawn_child(argv, {}, out_fd);
 }
 
 output_capture::output_capture() {

@@ -20,6 +20,10 @@ struct child_result {
 // env holds extra NAME=VALUE entries.
 child_result run_child(const std::vector<std::string>& argv,
                        const std::vector<std::string>& env = {});
+// The same with standard output on out_fd, which the caller keeps and closes, and SIGPIPE at
+// its default action: for a child whose standard output is a file, a full device or a pipe
+// whose reader has gone. The result's out is empty.
+child_result run_child_with_output(const std::vector<std::string>& argv, int out_fd);
 
 // Redirects the kernel's standard output into a temporary file for the object's lifetime.
 class output_capture {
