@@ -47,7 +47,10 @@ const long_run_case& long_run_for(const std::string& name) {
   auto it = cache.find(name);
   if (it == cache.end()) {
     const auto& bench = hostile::bench_named(name);
-    std::string v = long_run(bench, 100'000);
+    // Long enough that megabytes are still to come after the latest signal point: the
+    // signal reaches the program through the sandbox's shell, which a loaded machine may keep
+    // waiting while the reader drains what the program has written.
+    std::string v = long_run(bench, 400'000);
     std::string e = hostile::expected_output(bench, v);
     it = cache.emplace(name, long_run_case{std::move(v), std::move(e)}).first;
   }
